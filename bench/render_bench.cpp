@@ -140,7 +140,7 @@ BENCHMARK(BM_QtDecodeBigJpegAvatar)->Unit(benchmark::kMillisecond);
 // Our own decoders on the same inputs, to tell decoding from drawing in the redraw's time.
 void BM_LoadPictureTemplate(benchmark::State& state) {
     for (auto _ : state) {
-        const auto picture = pictures::loadPicture(assets::templatePicture(1));
+        const auto picture = pictures::loadPictureBytes(assets::templatePicture(1));
         benchmark::DoNotOptimize(picture);
     }
 }
@@ -149,7 +149,7 @@ BENCHMARK(BM_LoadPictureTemplate)->Unit(benchmark::kMicrosecond);
 void BM_LoadPictureBigJpegAvatar(benchmark::State& state) {
     const std::string path = bigAvatarPath.toStdString();
     for (auto _ : state) {
-        const auto picture = pictures::loadPicture(path);
+        const auto picture = pictures::loadPictureFile(path);
         benchmark::DoNotOptimize(picture);
     }
 }

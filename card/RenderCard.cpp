@@ -23,7 +23,7 @@ int centredOffset(int outer, int inner) {
 }
 
 void drawBackground(const CardTemplate& card, toolkit::DrawPanel& work) {
-    const auto background = pictures::loadPicture(card.image);
+    const auto background = pictures::loadPictureBytes(card.image);
     if (!background) {
         return;
     }

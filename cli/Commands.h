@@ -6,6 +6,5 @@ namespace cli {
 
 int runDecode(int argc, char** argv);
 int runRender(int argc, char** argv);
-int runTune(int argc, char** argv);
 
 }  // namespace cli

@@ -19,7 +19,7 @@ int decodeUsage() {
 }
 
 // Icons and cursors keep their transparency; every other kind is opaque RGB.
-QImage imageOf(const toolkit::Picture& picture) {
+QImage imageOf(const raster::Picture& picture) {
     const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
                       picture.height, picture.width * 4,
                       picture.hasMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -43,12 +43,12 @@ int runDecode(int argc, char** argv) {
                      pictures::decodeErrorName(result.error).data());
         return 1;
     }
-    const toolkit::Picture& picture = *result.picture;
+    const raster::Picture& picture = *result.picture;
     if (!imageOf(picture).save(output, "PNG")) {
         std::fprintf(stderr, "namecard-cli decode: cannot write %s\n", argv[2]);
         return 1;
     }
-    const std::string_view kind = toolkit::pictureKindName(picture.kind);
+    const std::string_view kind = raster::pictureKindName(picture.kind);
     std::printf("%.*s %dx%d\n", static_cast<int>(kind.size()), kind.data(), picture.width,
                 picture.height);
     return 0;

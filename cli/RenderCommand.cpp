@@ -17,7 +17,7 @@
 #include "toolkit/DrawPanel.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Window.h"
-#include "ui/MainWindowDesign.h"
+#include "ui/design/MainWindowDesign.h"
 
 namespace cli {
 

@@ -1,7 +1,6 @@
 // namecard-cli: the name card maker's work without its window.
 //   namecard-cli decode INPUT OUTPUT.png
 //   namecard-cli render [options] -o OUT.bmp|OUT.png
-//   namecard-cli tune --midi OUT.mid | --wav OUT.wav --seconds N
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -20,16 +19,13 @@ struct Command {
 constexpr Command commands[] = {
     {"decode", cli::runDecode},
     {"render", cli::runRender},
-    {"tune", cli::runTune},
 };
 
 int usage() {
     std::fputs(
         "usage: namecard-cli decode INPUT OUTPUT.png\n"
         "       namecard-cli render [--template N] [--nickname T] [--forum T] [--title T]\n"
-        "                           [--qq T] [--signature T] [--avatar PATH] -o OUT.bmp|OUT.png\n"
-        "       namecard-cli tune --midi OUT.mid\n"
-        "       namecard-cli tune --wav OUT.wav --seconds N\n",
+        "                           [--qq T] [--signature T] [--avatar PATH] -o OUT.bmp|OUT.png\n",
         stderr);
     return 2;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (result.picture) {
-        const toolkit::Picture& picture = *result.picture;
+        const raster::Picture& picture = *result.picture;
         const auto expected =
             static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
         if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() != expected ||

@@ -4,12 +4,12 @@
 #include <QString>
 #include <optional>
 
-#include "toolkit/Picture.h"
+#include "raster/Picture.h"
 
 namespace pictures {
 
 // The picture named by `path` (taken unchanged) when the file system has an entry of that
 // name, which may give none; otherwise the built-in default avatar.
-std::optional<toolkit::Picture> loadAvatar(const QString& path);
+std::optional<raster::Picture> loadAvatar(const QString& path);
 
 }  // namespace pictures

@@ -66,6 +66,13 @@ class Control {
     // The widget that holds the control's children: the inside of its border.
     virtual QWidget* clientHost() const;
 
+    // Whether keys typed while `focus` has the keyboard belong to this control before the
+    // window sees them (so Esc does not close the window from there).
+    virtual bool takesKeysFirst(const QWidget* focus) const {
+        (void)focus;
+        return false;
+    }
+
   protected:
     ControlDesign& mutableDesign() { return design_; }
     // For kinds whose widget reads the control's own settings and so is made after it.

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "raster/Picture.h"
 #include "toolkit/Colors.h"
-#include "toolkit/Picture.h"
 
 namespace toolkit {
 
@@ -88,7 +88,8 @@ struct ControlDesign {
     ColorRef hoverColor = 0;
 
     // DrawPanel
-    std::shared_ptr<const Picture> backgroundPicture;  // tiled from the top left; none: colour
+    std::shared_ptr<const raster::Picture>
+        backgroundPicture;  // tiled from the top left; none: colour
     ColorRef brushColor = 0x00FFFFFF;
     ColorRef penColor = 0x00000000;
 
@@ -111,7 +112,7 @@ struct WindowDesign {
     bool minimizeButton = true;
     bool maximizeButton = false;
     ColorRef backColor = systemDefaultColor;
-    std::shared_ptr<const Picture> icon;
+    std::shared_ptr<const raster::Picture> icon;
     // Every control, in the order the designer made them: ties in tab order go by this order.
     std::vector<ControlDesign> controls;
 };

@@ -13,13 +13,13 @@ namespace toolkit {
 namespace {
 
 // Wraps the picture's pixels without copying them.
-QImage wrap(const Picture& picture) {
+QImage wrap(const raster::Picture& picture) {
     return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
                   picture.height, picture.width * 4,
                   picture.hasMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-bool drawable(const Picture& picture) {
+bool drawable(const raster::Picture& picture) {
     return picture.width > 0 && picture.height > 0 &&
            picture.pixels.size() >= static_cast<size_t>(picture.width) * picture.height;
 }
@@ -95,7 +95,7 @@ void DrawPanel::setBorder(BorderStyle style) {
     }
 }
 
-void DrawPanel::setBackgroundPicture(std::shared_ptr<const Picture> picture) {
+void DrawPanel::setBackgroundPicture(std::shared_ptr<const raster::Picture> picture) {
     mutableDesign().backgroundPicture = std::move(picture);
 }
 
@@ -132,7 +132,7 @@ void DrawPanel::clear() {
     changed();
 }
 
-void DrawPanel::drawPicture(const Picture& picture, int x, int y) {
+void DrawPanel::drawPicture(const raster::Picture& picture, int x, int y) {
     if (buffer_.isNull() || !drawable(picture)) {
         return;
     }
@@ -144,7 +144,7 @@ void DrawPanel::drawPicture(const Picture& picture, int x, int y) {
     changed();
 }
 
-void DrawPanel::drawPictureStretched(const Picture& picture, int x, int y, int w, int h) {
+void DrawPanel::drawPictureStretched(const raster::Picture& picture, int x, int y, int w, int h) {
     if (buffer_.isNull() || !drawable(picture) || w <= 0 || h <= 0) {
         return;
     }

@@ -7,8 +7,8 @@
 #include <QString>
 #include <memory>
 
+#include "raster/Picture.h"
 #include "toolkit/Control.h"
-#include "toolkit/Picture.h"
 
 namespace toolkit {
 
@@ -24,13 +24,13 @@ class DrawPanel : public Control {
     const QImage& buffer() const { return buffer_; }
 
     void setBorder(BorderStyle style);
-    void setBackgroundPicture(std::shared_ptr<const Picture> picture);
+    void setBackgroundPicture(std::shared_ptr<const raster::Picture> picture);
 
     // Pictures are copied over what is there; icons and cursors go through their mask.
-    void drawPicture(const Picture& picture, int x, int y);
+    void drawPicture(const raster::Picture& picture, int x, int y);
     // The whole picture scaled to exactly w x h: smoothed (area-averaging when shrinking) when
     // the display has more than 16 bits per pixel, nearest-pixel otherwise.
-    void drawPictureStretched(const Picture& picture, int x, int y, int w, int h);
+    void drawPictureStretched(const raster::Picture& picture, int x, int y, int w, int h);
     void setTextColor(ColorRef color);
     // One line of text in the default font on a transparent background, the top-left corner
     // of its text cell at x, y.

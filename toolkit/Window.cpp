@@ -11,9 +11,10 @@
 
 #include "toolkit/Button.h"
 #include "toolkit/ComboBox.h"
+#include "toolkit/ControlMakers.h"
 #include "toolkit/DrawPanel.h"
 #include "toolkit/EditBox.h"
-#include "toolkit/HtmlViewer.h"
+#include "toolkit/FatalError.h"
 #include "toolkit/HyperLinker.h"
 #include "toolkit/Label.h"
 #include "toolkit/ShapeBox.h"
@@ -35,7 +36,7 @@ ControlDesign windowRecord(const WindowDesign& design) {
     return record;
 }
 
-QIcon iconFrom(const Picture& picture) {
+QIcon iconFrom(const raster::Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0) {
         return {};
     }
@@ -100,7 +101,10 @@ std::unique_ptr<Control> Window::makeControl(const ControlDesign& design) {
         case ControlKind::DrawPanel:
             return std::make_unique<DrawPanel>(this, design);
         case ControlKind::HtmlViewer:
-            return std::make_unique<HtmlViewer>(this, design);
+            if (const ControlMaker& maker = registeredControlMaker(design.kind)) {
+                return maker(this, design);
+            }
+            raiseFatalError(0, QStringLiteral("控件 %1 的类型无法创建").arg(design.name));
         case ControlKind::CommonDlg:
         case ControlKind::Window:
             return std::make_unique<WindowlessControl>(this, design);

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "toolkit/HtmlViewer.h"
 #include "toolkit/Window.h"
 
 namespace toolkit {
@@ -34,8 +33,7 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         const QWidget* focus = QApplication::focusWidget();
         for (const auto& control : window_.controls()) {
-            if (auto* viewer = dynamic_cast<const HtmlViewer*>(control.get());
-                viewer && viewer->holds(focus)) {
+            if (control->takesKeysFirst(focus)) {
                 event->ignore();
                 return;
             }

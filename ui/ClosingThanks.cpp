@@ -3,7 +3,7 @@
 #include <QMessageBox>
 
 #include "toolkit/DesktopOpen.h"
-#include "ui/WebAddresses.h"
+#include "ui/design/WebAddresses.h"
 
 namespace ui {
 

@@ -7,9 +7,10 @@
 #include "pictures/CardFileActions.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/EditBox.h"
+#include "toolkit/web/HtmlViewer.h"
 #include "ui/ClosingThanks.h"
-#include "ui/MainWindowDesign.h"
 #include "ui/Relayout.h"
+#include "ui/design/MainWindowDesign.h"
 
 namespace ui {
 
@@ -55,10 +56,11 @@ void MainWindow::load() {
 }
 
 void MainWindow::buildWindow() {
+    toolkit::registerHtmlViewer();
     window_ = std::make_unique<toolkit::Window>(mainWindowDesign());
     // The music starts as soon as the window itself exists, before its controls; where there
     // is no sound output it stays silent.
-    music_ = std::make_unique<WindowMusic>();
+    music_ = std::make_unique<music::WindowMusic>();
     music_->startWindowMusic();
     window_->buildControls();
     window_->setOnDestroyed([this] { unloaded(); });

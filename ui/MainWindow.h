@@ -7,9 +7,9 @@
 
 #include "card/CardSurfaces.h"
 #include "card/CardTemplate.h"
+#include "music/WindowMusic.h"
 #include "pictures/CommonDlg.h"
 #include "toolkit/Window.h"
-#include "ui/BackgroundMusic.h"
 
 namespace ui {
 
@@ -48,7 +48,7 @@ class MainWindow {
     std::unique_ptr<toolkit::Window> window_;
     card::CardSurfaces surfaces_;
     pictures::CommonDlg fileDialog_;
-    std::unique_ptr<WindowMusic> music_;
+    std::unique_ptr<music::WindowMusic> music_;
     std::function<void()> onUnloaded_;
 };
 

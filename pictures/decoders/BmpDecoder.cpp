@@ -65,7 +65,7 @@ DecodeError readBmpPalette(std::span<const std::uint8_t> data, const BmpInfo& in
 }
 
 void decodeRows(std::span<const std::uint8_t> pixelData, std::size_t rowBytes, const BmpInfo& info,
-                const Palette& palette, toolkit::Picture& picture) {
+                const Palette& palette, raster::Picture& picture) {
     const std::size_t width = static_cast<std::size_t>(picture.width);
     for (int y = 0; y < picture.height; ++y) {
         // The first row in the file is the bottom row of the picture, unless stored top-down.
@@ -115,8 +115,8 @@ DecodeResult decodeBmp(std::span<const std::uint8_t> data) {
         return decodeFailure(DecodeError::Truncated);
     }
 
-    std::optional<toolkit::Picture> picture =
-        allocatePicture(toolkit::PictureKind::Bmp, info.width, info.height);
+    std::optional<raster::Picture> picture =
+        allocatePicture(raster::PictureKind::Bmp, info.width, info.height);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }

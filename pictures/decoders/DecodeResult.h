@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "pictures/decoders/DecodeError.h"
-#include "toolkit/Picture.h"
+#include "raster/Picture.h"
 
 namespace pictures {
 
 struct DecodeResult {
-    std::optional<toolkit::Picture> picture;
+    std::optional<raster::Picture> picture;
     DecodeError error = DecodeError::Internal;
 };
 
@@ -18,7 +18,7 @@ inline DecodeResult decodeFailure(DecodeError error) {
     return {std::nullopt, error};
 }
 
-inline DecodeResult decodeSuccess(toolkit::Picture&& picture) {
+inline DecodeResult decodeSuccess(raster::Picture&& picture) {
     return {std::move(picture), DecodeError::Ok};
 }
 

@@ -174,7 +174,7 @@ class RowOrder {
 // what lies outside it.
 class ImageWriter {
   public:
-    ImageWriter(const ImageDescriptor& image, toolkit::Picture& picture)
+    ImageWriter(const ImageDescriptor& image, raster::Picture& picture)
         : image_(image),
           picture_(picture),
           visibleWidth_(std::min<int>(image.width, picture.width)),
@@ -215,7 +215,7 @@ class ImageWriter {
     }
 
     const ImageDescriptor& image_;
-    toolkit::Picture& picture_;
+    raster::Picture& picture_;
     const int visibleWidth_;
     RowOrder rows_;
     int row_ = -1;
@@ -277,8 +277,8 @@ DecodeResult decodeGif(std::span<const std::uint8_t> data) {
     // Outside the image the picture shows the screen's background colour (black without a
     // global table).
     const std::uint32_t background = screen.globalTable[screen.backgroundIndex];
-    std::optional<toolkit::Picture> picture =
-        allocatePicture(toolkit::PictureKind::Gif, screen.width, screen.height, background);
+    std::optional<raster::Picture> picture =
+        allocatePicture(raster::PictureKind::Gif, screen.width, screen.height, background);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }

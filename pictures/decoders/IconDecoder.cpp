@@ -164,7 +164,7 @@ bool hasAlphaChannel(std::span<const std::uint8_t> image, const IconImageInfo& i
 }
 
 void decodeIconRows(std::span<const std::uint8_t> image, const IconImageInfo& info,
-                    const IconLayout& layout, const Palette& palette, toolkit::Picture& picture) {
+                    const IconLayout& layout, const Palette& palette, raster::Picture& picture) {
     const bool alphaChannel = hasAlphaChannel(image, info, layout);
     const auto width = static_cast<std::size_t>(picture.width);
     for (int y = 0; y < picture.height; ++y) {
@@ -189,7 +189,7 @@ void decodeIconRows(std::span<const std::uint8_t> image, const IconImageInfo& in
 
 }  // namespace
 
-DecodeResult decodeIcon(std::span<const std::uint8_t> data, toolkit::PictureKind kind) {
+DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind kind) {
     IconDirEntry entry;
     if (DecodeError error = chooseIconEntry(data, entry); error != DecodeError::Ok) {
         return decodeFailure(error);
@@ -222,7 +222,7 @@ DecodeResult decodeIcon(std::span<const std::uint8_t> data, toolkit::PictureKind
         return decodeFailure(error);
     }
 
-    std::optional<toolkit::Picture> picture = allocatePicture(kind, info.width, info.height);
+    std::optional<raster::Picture> picture = allocatePicture(kind, info.width, info.height);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }

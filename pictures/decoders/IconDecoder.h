@@ -9,6 +9,6 @@
 namespace pictures {
 
 // `kind` is Ico or Cur, as told by the file's type field.
-DecodeResult decodeIcon(std::span<const std::uint8_t> data, toolkit::PictureKind kind);
+DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind kind);
 
 }  // namespace pictures

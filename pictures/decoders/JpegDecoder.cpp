@@ -168,7 +168,7 @@ bool isCmyk(const jpeg_decompress_struct& info) {
 
 // libjpeg-turbo writes blue, green, red, 0xFF: on a little-endian machine that is the
 // 0xAARRGGBB word of a pixel, so colour and grey rows go straight into the picture.
-void readBgraScanlines(j_decompress_ptr info, toolkit::Picture& picture) {
+void readBgraScanlines(j_decompress_ptr info, raster::Picture& picture) {
     constexpr int batch = 16;
     JSAMPROW rows[batch];
     const auto width = static_cast<std::size_t>(picture.width);
@@ -182,7 +182,7 @@ void readBgraScanlines(j_decompress_ptr info, toolkit::Picture& picture) {
     }
 }
 
-void readCmykScanlines(j_decompress_ptr info, toolkit::Picture& picture) {
+void readCmykScanlines(j_decompress_ptr info, raster::Picture& picture) {
     const auto width = static_cast<std::size_t>(picture.width);
     // From the library's own pool, so that an error exit frees it too.
     JSAMPARRAY row = info->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
@@ -200,7 +200,7 @@ void readCmykScanlines(j_decompress_ptr info, toolkit::Picture& picture) {
 // Runs the library from the header to the last scanline. Nothing of this frame is used after
 // an error exit returns to its setjmp: the picture lives in the caller.
 DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource& source,
-                       ProgressMonitor& progress, std::optional<toolkit::Picture>& picture) {
+                       ProgressMonitor& progress, std::optional<raster::Picture>& picture) {
     if (setjmp(errors.returnPoint) != 0) {
         return errorFromMessage(errors.messageCode);
     }
@@ -219,7 +219,7 @@ DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource
         info->output_height != info->image_height) {
         return DecodeError::Internal;
     }
-    picture = allocatePicture(toolkit::PictureKind::Jpeg, info->output_width, info->output_height);
+    picture = allocatePicture(raster::PictureKind::Jpeg, info->output_width, info->output_height);
     if (!picture) {
         return DecodeError::Internal;
     }
@@ -241,7 +241,7 @@ DecodeResult decodeJpegData(std::span<const std::uint8_t> data) {
     MemorySource source{};
     source.data = data;
     ProgressMonitor progress{};
-    std::optional<toolkit::Picture> picture;
+    std::optional<raster::Picture> picture;
     const DecodeError error = decompress(&info, errors, source, progress, picture);
     jpeg_destroy_decompress(&info);
     if (error != DecodeError::Ok) {

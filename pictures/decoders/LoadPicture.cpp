@@ -19,27 +19,27 @@ DecodeResult decodeBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kindBytes) {
         return decodeFailure(DecodeError::TooShort);
     }
-    const std::optional<toolkit::PictureKind> kind = detectPictureKind(bytes);
+    const std::optional<raster::PictureKind> kind = detectPictureKind(bytes);
     if (!kind) {
         return decodeFailure(DecodeError::UnknownKind);
     }
     DecodeResult result;
     switch (*kind) {
-        case toolkit::PictureKind::Jpeg:
+        case raster::PictureKind::Jpeg:
             result = decodeJpeg(bytes);
             break;
-        case toolkit::PictureKind::Bmp:
+        case raster::PictureKind::Bmp:
             result = decodeBmp(bytes);
             break;
-        case toolkit::PictureKind::Ico:
-        case toolkit::PictureKind::Cur:
+        case raster::PictureKind::Ico:
+        case raster::PictureKind::Cur:
             result = decodeIcon(bytes, *kind);
             break;
-        case toolkit::PictureKind::Gif:
+        case raster::PictureKind::Gif:
             result = decodeGif(bytes);
             break;
-        case toolkit::PictureKind::Pcx8:
-        case toolkit::PictureKind::Pcx1:
+        case raster::PictureKind::Pcx8:
+        case raster::PictureKind::Pcx1:
             result = decodePcx(bytes);
             break;
     }
@@ -58,11 +58,11 @@ DecodeResult decodeFile(const std::string& path) {
     return decodeBytes(bytes);
 }
 
-std::optional<toolkit::Picture> loadPicture(const std::string& fileName) {
+std::optional<raster::Picture> loadPictureFile(const std::string& fileName) {
     return decodeFile(fileName).picture;
 }
 
-std::optional<toolkit::Picture> loadPicture(std::span<const std::uint8_t> bytes) {
+std::optional<raster::Picture> loadPictureBytes(std::span<const std::uint8_t> bytes) {
     return decodeBytes(bytes).picture;
 }
 

@@ -12,7 +12,7 @@
 
 #include "pictures/decoders/DecodeError.h"
 #include "pictures/decoders/DecodeResult.h"
-#include "toolkit/Picture.h"
+#include "raster/Picture.h"
 
 namespace pictures {
 
@@ -22,7 +22,7 @@ inline constexpr std::uint64_t maxFileBytes = 256ull * 1024 * 1024;
 DecodeResult decodeFile(const std::string& path);
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes);
 
-std::optional<toolkit::Picture> loadPicture(const std::string& fileName);
-std::optional<toolkit::Picture> loadPicture(std::span<const std::uint8_t> bytes);
+std::optional<raster::Picture> loadPictureFile(const std::string& fileName);
+std::optional<raster::Picture> loadPictureBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace pictures

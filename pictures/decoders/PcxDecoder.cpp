@@ -16,7 +16,7 @@ constexpr std::uint8_t paletteMarker = 0x0C;
 constexpr std::size_t paletteBytes = 256 * 3;
 
 struct PcxInfo {
-    toolkit::PictureKind kind = toolkit::PictureKind::Pcx8;
+    raster::PictureKind kind = raster::PictureKind::Pcx8;
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::size_t bytesPerLine = 0;
@@ -53,10 +53,10 @@ DecodeError readPcxHeader(std::span<const std::uint8_t> data, PcxInfo& info) {
     // Only the first plane of a many-plane 8-bit file is used; its other planes are read
     // as if they were further lines, as the plane count plays no part at 8 bits.
     if (bitsPerPixel == 8) {
-        info.kind = toolkit::PictureKind::Pcx8;
+        info.kind = raster::PictureKind::Pcx8;
         info.rowBytesUsed = static_cast<std::size_t>(info.width);
     } else if (bitsPerPixel == 1 && planes == 1) {
-        info.kind = toolkit::PictureKind::Pcx1;
+        info.kind = raster::PictureKind::Pcx1;
         info.rowBytesUsed = static_cast<std::size_t>((info.width + 7) / 8);
     } else {
         return DecodeError::Unsupported;
@@ -131,7 +131,7 @@ bool readPcxPalette(std::span<const std::uint8_t> data, std::size_t afterImage, 
 
 void decodeLine(std::span<const std::uint8_t> line, const PcxInfo& info, std::uint32_t* out) {
     const auto width = static_cast<std::size_t>(info.width);
-    if (info.kind == toolkit::PictureKind::Pcx1) {
+    if (info.kind == raster::PictureKind::Pcx1) {
         for (std::size_t x = 0; x < width; ++x) {
             const bool white = (line[x / 8] & (0x80 >> (x % 8))) != 0;
             out[x] = white ? 0xFFFFFFFFu : opaqueBlack;
@@ -163,7 +163,7 @@ DecodeResult decodePcx(std::span<const std::uint8_t> data) {
     if (!codedBytes || *codedBytes / 63 > data.size()) {
         return decodeFailure(DecodeError::Truncated);
     }
-    std::optional<toolkit::Picture> picture = allocatePicture(info.kind, info.width, info.height);
+    std::optional<raster::Picture> picture = allocatePicture(info.kind, info.width, info.height);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }
@@ -176,7 +176,7 @@ DecodeResult decodePcx(std::span<const std::uint8_t> data) {
         }
         decodeLine(line, info, picture->pixels.data() + y * width);
     }
-    if (info.kind == toolkit::PictureKind::Pcx8) {
+    if (info.kind == raster::PictureKind::Pcx8) {
         Palette palette = blackPalette();
         if (!readPcxPalette(data, runs.position(), palette)) {
             return decodeFailure(DecodeError::CorruptData);

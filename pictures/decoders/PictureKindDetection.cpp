@@ -22,32 +22,32 @@ bool isIconHeader(std::span<const std::uint8_t> head, std::uint8_t type) {
 
 }  // namespace
 
-std::optional<toolkit::PictureKind> detectPictureKind(std::span<const std::uint8_t> head) {
+std::optional<raster::PictureKind> detectPictureKind(std::span<const std::uint8_t> head) {
     if (head.size() < kindBytes) {
         return std::nullopt;
     }
     if (head[0] == 0xFF && head[1] == 0xD8) {
-        return toolkit::PictureKind::Jpeg;
+        return raster::PictureKind::Jpeg;
     }
     if (startsWith(head, "BM")) {
-        return toolkit::PictureKind::Bmp;
+        return raster::PictureKind::Bmp;
     }
     if (isIconHeader(head, 1)) {
-        return toolkit::PictureKind::Ico;
+        return raster::PictureKind::Ico;
     }
     if (isIconHeader(head, 2)) {
-        return toolkit::PictureKind::Cur;
+        return raster::PictureKind::Cur;
     }
     if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) {
-        return toolkit::PictureKind::Gif;
+        return raster::PictureKind::Gif;
     }
     // PCX: the manufacturer byte 0x0A, a version, run-length encoding 1, bits per pixel.
     // 1-bit pictures are only taken in version 3, as the first PCX readers did.
     if (head[0] == 0x0A && head[1] <= 5 && head[2] == 0x01 && head[3] == 0x08) {
-        return toolkit::PictureKind::Pcx8;
+        return raster::PictureKind::Pcx8;
     }
     if (head[0] == 0x0A && head[1] == 0x03 && head[2] == 0x01 && head[3] == 0x01) {
-        return toolkit::PictureKind::Pcx1;
+        return raster::PictureKind::Pcx1;
     }
     return std::nullopt;
 }

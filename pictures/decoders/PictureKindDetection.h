@@ -5,13 +5,13 @@
 #include <optional>
 #include <span>
 
-#include "toolkit/Picture.h"
+#include "raster/Picture.h"
 
 namespace pictures {
 
 inline constexpr std::size_t kindBytes = 6;
 
 // The kind the first bytes select, or none. `head` must hold at least kindBytes bytes.
-std::optional<toolkit::PictureKind> detectPictureKind(std::span<const std::uint8_t> head);
+std::optional<raster::PictureKind> detectPictureKind(std::span<const std::uint8_t> head);
 
 }  // namespace pictures

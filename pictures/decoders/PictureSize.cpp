@@ -38,12 +38,12 @@ DecodeError checkPictureSize(std::int64_t width, std::int64_t height) {
     return DecodeError::Ok;
 }
 
-std::optional<toolkit::Picture> allocatePicture(toolkit::PictureKind kind, std::int64_t width,
-                                                std::int64_t height, std::uint32_t fill) {
+std::optional<raster::Picture> allocatePicture(raster::PictureKind kind, std::int64_t width,
+                                               std::int64_t height, std::uint32_t fill) {
     if (checkPictureSize(width, height) != DecodeError::Ok) {
         return std::nullopt;
     }
-    toolkit::Picture picture;
+    raster::Picture picture;
     picture.kind = kind;
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);

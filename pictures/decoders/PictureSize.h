@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "pictures/decoders/DecodeError.h"
-#include "toolkit/Picture.h"
+#include "raster/Picture.h"
 
 namespace pictures {
 
@@ -27,8 +27,8 @@ DecodeError checkPictureSize(std::int64_t width, std::int64_t height);
 
 // A picture of the checked size with every pixel set to `fill`; none when the size did not
 // pass checkPictureSize (a bug of the caller).
-std::optional<toolkit::Picture> allocatePicture(toolkit::PictureKind kind, std::int64_t width,
-                                                std::int64_t height,
-                                                std::uint32_t fill = 0xFF000000u);
+std::optional<raster::Picture> allocatePicture(raster::PictureKind kind, std::int64_t width,
+                                               std::int64_t height,
+                                               std::uint32_t fill = 0xFF000000u);
 
 }  // namespace pictures

@@ -28,7 +28,7 @@ QRect textLine(int y) {
     return QRect(textColumn.left(), y, textColumn.width(), 20);
 }
 
-QImage toImage(const toolkit::Picture& picture) {
+QImage toImage(const raster::Picture& picture) {
     QImage image(picture.width, picture.height, QImage::Format_RGB32);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
@@ -40,7 +40,7 @@ QImage toImage(const toolkit::Picture& picture) {
 }
 
 QImage templateImage(int number) {
-    const auto picture = pictures::loadPicture(assets::templatePicture(number));
+    const auto picture = pictures::loadPictureBytes(assets::templatePicture(number));
     return picture ? toImage(*picture) : QImage();
 }
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "toolkit/Picture.h"
+#include "raster/Picture.h"
 
 // Failure messages show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -28,7 +28,7 @@ inline const QRect textColumn(120, 32, cardWidth - 120, cardHeight - 32);
 QRect textLine(int y);
 
 // A Picture as an RGB32 image (alpha ignored).
-QImage toImage(const toolkit::Picture& picture);
+QImage toImage(const raster::Picture& picture);
 // Built-in template `number` as loadPicture decodes it: the card before anything is drawn.
 QImage templateImage(int number);
 

@@ -3,7 +3,7 @@
 #include "card/BuildTemplates.h"
 #include "toolkit/DrawPanel.h"
 #include "toolkit/Window.h"
-#include "ui/MainWindowDesign.h"
+#include "ui/design/MainWindowDesign.h"
 
 namespace cardtest {
 

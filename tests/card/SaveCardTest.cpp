@@ -109,7 +109,7 @@ TEST_F(SaveCardTest, SavedFileOfEveryTemplateIsItsPreviewAsBmp) {
         const QByteArray bmp = readBytes(file);
         expectBmpOf(bmp, window_->card());
 
-        const auto decoded = pictures::loadPicture(file.toStdString());
+        const auto decoded = pictures::loadPictureFile(file.toStdString());
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(differingPixels(toImage(*decoded), window_->card(), wholeCard), 0);
     }

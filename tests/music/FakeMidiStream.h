@@ -9,17 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/MidiOutputStream.h"
-#include "toolkit/MidiStreamEvent.h"
+#include "music/MidiOutputStream.h"
+#include "music/MidiStreamEvent.h"
 
 namespace musictest {
 
 struct PlayedEvent {
     std::uint64_t tick = 0;  // absolute, from the first event played
-    toolkit::MidiStreamEvent event;
+    music::MidiStreamEvent event;
 };
 
-class FakeMidiStream : public toolkit::MidiOutputStream {
+class FakeMidiStream : public music::MidiOutputStream {
   public:
     // What stop() does with the queued buffers.
     enum class StopHandsBack { All, None };
@@ -45,12 +45,12 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
         division = ticksPerQuarter;
         return !failDivision;
     }
-    bool prepare(toolkit::MidiBuffer& buffer) override {
+    bool prepare(music::MidiBuffer& buffer) override {
         std::lock_guard lock(mutex_);
         buffer.prepared = true;
         return isOpen;
     }
-    bool queue(toolkit::MidiBuffer& buffer) override {
+    bool queue(music::MidiBuffer& buffer) override {
         std::lock_guard lock(mutex_);
         if (!isOpen || !buffer.prepared) {
             return false;
@@ -67,7 +67,7 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
         return isOpen;
     }
     bool stop() override {
-        std::vector<toolkit::MidiBuffer*> handBack;
+        std::vector<music::MidiBuffer*> handBack;
         {
             std::lock_guard lock(mutex_);
             ++stops;
@@ -77,7 +77,7 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
         if (stopHandsBack == StopHandsBack::All) {
             // Like a real stream: from its own thread, while the caller goes on.
             stopThread_ = std::thread([this, handBack] {
-                for (toolkit::MidiBuffer* buffer : handBack) {
+                for (music::MidiBuffer* buffer : handBack) {
                     done_(*buffer);
                 }
             });
@@ -89,7 +89,7 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
         ++resets;
         return true;
     }
-    bool unprepare(toolkit::MidiBuffer& buffer) override {
+    bool unprepare(music::MidiBuffer& buffer) override {
         std::lock_guard lock(mutex_);
         buffer.prepared = false;
         return true;
@@ -104,7 +104,7 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
     // Plays the oldest queued buffer: records its events, then hands it back on this thread.
     // False when nothing is queued.
     bool playNext() {
-        toolkit::MidiBuffer* buffer = nullptr;
+        music::MidiBuffer* buffer = nullptr;
         {
             std::lock_guard lock(mutex_);
             if (queued_.empty()) {
@@ -113,10 +113,9 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
             buffer = queued_.front();
             queued_.erase(queued_.begin());
             std::vector<PlayedEvent> events;
-            for (std::uint32_t at = 0; at + toolkit::midiStreamEventBytes <= buffer->bytesRecorded;
-                 at += toolkit::midiStreamEventBytes) {
-                const toolkit::MidiStreamEvent event =
-                    toolkit::readMidiStreamEvent(buffer->data + at);
+            for (std::uint32_t at = 0; at + music::midiStreamEventBytes <= buffer->bytesRecorded;
+                 at += music::midiStreamEventBytes) {
+                const music::MidiStreamEvent event = music::readMidiStreamEvent(buffer->data + at);
                 tick_ += event.delta;
                 events.push_back({tick_, event});
                 played.push_back({tick_, event});
@@ -160,7 +159,7 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
 
     mutable std::mutex mutex_;
     DoneCallback done_;
-    std::vector<toolkit::MidiBuffer*> queued_;
+    std::vector<music::MidiBuffer*> queued_;
     std::uint64_t tick_ = 0;
     std::thread stopThread_;
 };
@@ -169,7 +168,7 @@ class FakeMidiStream : public toolkit::MidiOutputStream {
 inline std::vector<std::uint32_t> shortMessages(const std::vector<PlayedEvent>& events) {
     std::vector<std::uint32_t> messages;
     for (const PlayedEvent& played : events) {
-        if (played.event.type() == toolkit::MidiStreamEventType::ShortMessage) {
+        if (played.event.type() == music::MidiStreamEventType::ShortMessage) {
             messages.push_back(played.event.parameters());
         }
     }

@@ -1,5 +1,5 @@
 // Reading the chunks and events of Standard MIDI Files.
-#include "toolkit/MidiFile.h"
+#include "music/MidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(MidiFile, VariableLengthQuantitiesReadAtMostFourBytesAndStopAtTheEnd) {
     for (const LengthCase& test : cases) {
         std::size_t position = 0;
         std::uint32_t value = 0;
-        const bool ok = toolkit::readVariableLength(test.bytes, position, test.bytes.size(), value);
+        const bool ok = music::readVariableLength(test.bytes, position, test.bytes.size(), value);
         EXPECT_EQ(ok, test.ok);
         if (ok) {
             EXPECT_EQ(value, test.value);
@@ -46,7 +46,7 @@ TEST(MidiFile, TheIndexNamesEachTrackWithinTheData) {
     musictest::Track second;
     second.end();
     const Bytes file = musictest::midiFile(1, 480, {first, second});
-    const auto index = toolkit::indexMidiFile(file);
+    const auto index = music::indexMidiFile(file);
     ASSERT_TRUE(index);
     EXPECT_EQ(index->format, 1);
     EXPECT_EQ(index->division, 480);
@@ -60,7 +60,7 @@ TEST(MidiFile, AHeaderAnnouncingMoreTracksThanCouldFitIsRefusedBeforeAnyAllocati
     Bytes file = musictest::midiFile(1, 96, {musictest::Track().end()});
     file[10] = 0xFF;
     file[11] = 0xFF;
-    EXPECT_FALSE(toolkit::indexMidiFile(file));
+    EXPECT_FALSE(music::indexMidiFile(file));
 }
 
 TEST(MidiFile, EventsOfEveryKind) {
@@ -73,17 +73,17 @@ TEST(MidiFile, EventsOfEveryKind) {
         .sysex(0, {1, 2, 0xF7})
         .end();
     const Bytes file = musictest::midiFile(0, 120, {track});
-    const auto index = toolkit::indexMidiFile(file);
+    const auto index = music::indexMidiFile(file);
     ASSERT_TRUE(index);
-    toolkit::MidiTrackReader reader(file, index->tracks[0]);
-    using Kind = toolkit::MidiTrackEvent::Kind;
+    music::MidiTrackReader reader(file, index->tracks[0]);
+    using Kind = music::MidiTrackEvent::Kind;
     const std::vector<Kind> kinds = {Kind::Channel, Kind::Channel, Kind::Channel,   Kind::Tempo,
                                      Kind::Meta,    Kind::SysEx,   Kind::EndOfTrack};
-    std::vector<toolkit::MidiTrackEvent> events;
+    std::vector<music::MidiTrackEvent> events;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         std::uint32_t delta = 0;
         ASSERT_TRUE(reader.readDelta(delta));
-        toolkit::MidiTrackEvent event;
+        music::MidiTrackEvent event;
         ASSERT_TRUE(reader.readEvent(event));
         EXPECT_EQ(event.kind, kinds[i]) << "event " << i;
         events.push_back(event);
@@ -107,8 +107,8 @@ TEST(MidiFile, BrokenEventsFailInsteadOfReadingPastTheTrack) {
         {0xFF},                   // a meta event with no type
     };
     for (const Bytes& events : tracks) {
-        toolkit::MidiTrackReader reader(events, {0, events.size()});
-        toolkit::MidiTrackEvent event;
+        music::MidiTrackReader reader(events, {0, events.size()});
+        music::MidiTrackEvent event;
         EXPECT_FALSE(reader.readEvent(event));
     }
 }

@@ -1,6 +1,6 @@
 // MidiStream's clock, queue and threads, played into a recording sink (no synthesiser), and
 // its FluidSynth side where the system has a SoundFont.
-#include "toolkit/MidiStream.h"
+#include "music/MidiStream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "assets/Assets.h"
-#include "toolkit/MidiSynth.h"
-#include "ui/TunePlayer.h"
+#include "music/MidiSynth.h"
+#include "music/TunePlayer.h"
 
 namespace {
 
-using toolkit::MidiBuffer;
-using toolkit::MidiStream;
+using music::MidiBuffer;
+using music::MidiStream;
 
 constexpr int sampleRate = 44100;
 
@@ -27,7 +27,7 @@ struct Sent {
     std::uint64_t frame;
 };
 
-class RecordingSink : public toolkit::MidiEventSink {
+class RecordingSink : public music::MidiEventSink {
   public:
     void shortMessage(std::uint32_t message, std::uint64_t frame) override {
         sent.push_back({message, frame});
@@ -44,8 +44,8 @@ struct EventBuffer {
     MidiBuffer buffer{memory.data(), 1024};
 
     EventBuffer& add(std::uint32_t delta, std::uint32_t event) {
-        toolkit::writeMidiStreamEvent(memory.data() + buffer.bytesRecorded, {delta, 0, event});
-        buffer.bytesRecorded += toolkit::midiStreamEventBytes;
+        music::writeMidiStreamEvent(memory.data() + buffer.bytesRecorded, {delta, 0, event});
+        buffer.bytesRecorded += music::midiStreamEventBytes;
         return *this;
     }
 };
@@ -85,11 +85,11 @@ class MidiStreamTest : public ::testing::Test {
 TEST_F(MidiStreamTest, EventsFallDueByDivisionAndTempoCountedInFrames) {
     ASSERT_TRUE(stream.setTimeDivision(120));
     EventBuffer events;
-    events.add(0, toolkit::shortMessageEvent(0xC0, 30, 0))
-        .add(120, toolkit::shortMessageEvent(0x90, 60, 100))  // a quarter at 120 bpm
-        .add(0, toolkit::tempoEvent(857143))
-        .add(120, toolkit::shortMessageEvent(0x90, 60, 0))  // a quarter at 70 bpm
-        .add(3600, toolkit::shortMessageEvent(0x90, 62, 100));
+    events.add(0, music::shortMessageEvent(0xC0, 30, 0))
+        .add(120, music::shortMessageEvent(0x90, 60, 100))  // a quarter at 120 bpm
+        .add(0, music::tempoEvent(857143))
+        .add(120, music::shortMessageEvent(0x90, 60, 0))  // a quarter at 70 bpm
+        .add(3600, music::shortMessageEvent(0x90, 62, 100));
     ASSERT_TRUE(stream.prepare(events.buffer));
     ASSERT_TRUE(stream.queue(events.buffer));
     ASSERT_TRUE(stream.restart());
@@ -103,12 +103,12 @@ TEST_F(MidiStreamTest, EventsFallDueByDivisionAndTempoCountedInFrames) {
     const std::uint64_t quarterAt70 = dueFrame(120, 857143, 120);
     EXPECT_EQ(sink.sent[2].frame, 22050u + quarterAt70);
     EXPECT_EQ(sink.sent[3].frame, 22050u + dueFrame(3720, 857143, 120));
-    EXPECT_EQ(sink.sent[3].message, toolkit::shortMessageEvent(0x90, 62, 100));
+    EXPECT_EQ(sink.sent[3].message, music::shortMessageEvent(0x90, 62, 100));
 }
 
 TEST_F(MidiStreamTest, APausedStreamSendsNothingUntilRestarted) {
     EventBuffer events;
-    events.add(0, toolkit::shortMessageEvent(0x90, 60, 100));
+    events.add(0, music::shortMessageEvent(0x90, 60, 100));
     ASSERT_TRUE(stream.prepare(events.buffer));
     ASSERT_TRUE(stream.queue(events.buffer));
     stream.advance(44100);
@@ -122,9 +122,9 @@ TEST_F(MidiStreamTest, APausedStreamSendsNothingUntilRestarted) {
 TEST_F(MidiStreamTest, PlayedBuffersComeBackInOrderOnTheClocksThreadAndStopHandsBackTheRest) {
     ASSERT_TRUE(stream.setTimeDivision(96));
     EventBuffer first, second, third;
-    first.add(0, toolkit::shortMessageEvent(0x90, 60, 100));
-    second.add(96, toolkit::shortMessageEvent(0x90, 60, 0));
-    third.add(96000, toolkit::shortMessageEvent(0x90, 61, 100));
+    first.add(0, music::shortMessageEvent(0x90, 60, 100));
+    second.add(96, music::shortMessageEvent(0x90, 60, 0));
+    third.add(96000, music::shortMessageEvent(0x90, 61, 100));
     for (EventBuffer* events : {&first, &second, &third}) {
         ASSERT_TRUE(stream.prepare(events->buffer));
         ASSERT_TRUE(stream.queue(events->buffer));
@@ -158,7 +158,7 @@ TEST_F(MidiStreamTest, RefusesWhatItCannotPlay) {
     EXPECT_FALSE(stream.setTimeDivision(0));
     EXPECT_FALSE(stream.setTimeDivision(0x8000));
     EventBuffer events;
-    events.add(0, toolkit::shortMessageEvent(0x90, 60, 100));
+    events.add(0, music::shortMessageEvent(0x90, 60, 100));
     EXPECT_FALSE(stream.queue(events.buffer));  // not prepared
     ASSERT_TRUE(stream.prepare(events.buffer));
     events.buffer.bytesRecorded = 13;
@@ -170,7 +170,7 @@ TEST_F(MidiStreamTest, RefusesWhatItCannotPlay) {
 
 TEST_F(MidiStreamTest, CloseHandsBackWhatIsStillQueuedBeforeItReturns) {
     EventBuffer events;
-    events.add(1000, toolkit::shortMessageEvent(0x90, 60, 100));
+    events.add(1000, music::shortMessageEvent(0x90, 60, 100));
     ASSERT_TRUE(stream.prepare(events.buffer));
     ASSERT_TRUE(stream.queue(events.buffer));
     stream.close();
@@ -183,7 +183,7 @@ TEST_F(MidiStreamTest, CloseHandsBackWhatIsStillQueuedBeforeItReturns) {
 TEST(MidiStreamWithPlayer, TheTuneLoopsWithoutAGapInFrames) {
     RecordingSink sink;
     MidiStream stream(sink, sampleRate);
-    ui::TunePlayer player(stream);
+    music::TunePlayer player(stream);
     ASSERT_TRUE(player.loadTune(assets::backgroundTune()));
     ASSERT_TRUE(player.playTune(true));
     for (int i = 0; i < 60 * sampleRate / 512; ++i) {
@@ -207,7 +207,7 @@ TEST(MidiStreamWithPlayer, TheTuneLoopsWithoutAGapInFrames) {
 }
 
 TEST(MidiStreamSynth, OpeningFailsWithoutASoundFont) {
-    for (toolkit::MidiClock clock : {toolkit::MidiClock::Manual, toolkit::MidiClock::AudioDevice}) {
+    for (music::MidiClock clock : {music::MidiClock::Manual, music::MidiClock::AudioDevice}) {
         MidiStream stream({.soundFont = "/nonexistent/no-such.sf2", .clock = clock});
         EXPECT_FALSE(stream.open([](MidiBuffer&) {}));
         EXPECT_FALSE(stream.isOpen());
@@ -217,18 +217,18 @@ TEST(MidiStreamSynth, OpeningFailsWithoutASoundFont) {
 }
 
 TEST(MidiStreamSynth, OfflineRenderingSoundsTheQueuedNotes) {
-    const std::string soundFont = toolkit::findGeneralMidiSoundFont();
+    const std::string soundFont = music::findGeneralMidiSoundFont();
     if (soundFont.empty()) {
         GTEST_SKIP() << "no General MIDI SoundFont on this system";
     }
-    MidiStream stream({.soundFont = soundFont, .clock = toolkit::MidiClock::Manual});
+    MidiStream stream({.soundFont = soundFont, .clock = music::MidiClock::Manual});
     std::atomic<int> handedBack = 0;
     ASSERT_TRUE(stream.open([&](MidiBuffer&) { ++handedBack; }));
     ASSERT_TRUE(stream.setTimeDivision(120));
     EventBuffer events;
-    events.add(0, toolkit::shortMessageEvent(0xC0, 25, 0))
-        .add(60, toolkit::shortMessageEvent(0x90, 60, 100))
-        .add(240, toolkit::shortMessageEvent(0x90, 60, 0));
+    events.add(0, music::shortMessageEvent(0xC0, 25, 0))
+        .add(60, music::shortMessageEvent(0x90, 60, 100))
+        .add(240, music::shortMessageEvent(0x90, 60, 0));
     ASSERT_TRUE(stream.prepare(events.buffer));
     ASSERT_TRUE(stream.queue(events.buffer));
     ASSERT_TRUE(stream.restart());

@@ -1,5 +1,5 @@
 // TunePlayer against a stream that records what it is given.
-#include "ui/TunePlayer.h"
+#include "music/TunePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 
 namespace {
 
+using music::MidiStreamEventType;
+using music::TunePlayer;
 using musictest::FakeMidiStream;
 using musictest::midiFile;
 using musictest::PlayedEvent;
 using musictest::Track;
-using toolkit::MidiStreamEventType;
-using ui::TunePlayer;
 
 constexpr std::uint32_t message(int status, int data1, int data2 = 0) {
     return std::uint32_t(status) | std::uint32_t(data1) << 8 | std::uint32_t(data2) << 16;

@@ -1,5 +1,5 @@
 // Starting and stopping a window's music by its setting.
-#include "ui/BackgroundMusic.h"
+#include "music/WindowMusic.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 namespace {
 
+using music::TunePlayer;
 using musictest::FakeMidiStream;
 using musictest::midiFile;
 using musictest::Track;
-using ui::TunePlayer;
 
 std::vector<std::uint8_t> shortTune() {
     // Its last event stands at its end, tick 120, so that it repeats in time.
@@ -32,16 +32,18 @@ struct NoMusicCase {
 
 TEST(WindowMusic, NothingStartsForAnEmptyTunePlayModeTwoOrBytesThatAreNoMidiFile) {
     const std::vector<NoMusicCase> cases = {
-        {"empty tune", {}, ui::repeatWithoutEnd},
-        {"do not play", shortTune(), ui::doNotPlay},
-        {"a WAV file", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, ui::repeatWithoutEnd},
-        {"only the magic", {'M', 'T', 'h', 'd'}, ui::repeatWithoutEnd},
+        {"empty tune", {}, music::repeatWithoutEnd},
+        {"do not play", shortTune(), music::doNotPlay},
+        {"a WAV file",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
+         music::repeatWithoutEnd},
+        {"only the magic", {'M', 'T', 'h', 'd'}, music::repeatWithoutEnd},
     };
     for (const NoMusicCase& test : cases) {
         SCOPED_TRACE(test.name);
         FakeMidiStream stream;
         TunePlayer player(stream);
-        EXPECT_FALSE(ui::startWindowMusic(player, test.tune, test.playMode));
+        EXPECT_FALSE(music::startWindowMusic(player, test.tune, test.playMode));
         EXPECT_EQ(stream.opens, 0);
         EXPECT_FALSE(player.isPlaying());
     }
@@ -50,7 +52,7 @@ TEST(WindowMusic, NothingStartsForAnEmptyTunePlayModeTwoOrBytesThatAreNoMidiFile
 TEST(WindowMusic, PlayModeZeroRepeatsWithoutEnd) {
     FakeMidiStream stream;
     TunePlayer player(stream);
-    ASSERT_TRUE(ui::startWindowMusic(player, shortTune(), ui::repeatWithoutEnd));
+    ASSERT_TRUE(music::startWindowMusic(player, shortTune(), music::repeatWithoutEnd));
     stream.playEvents(12);
     ASSERT_GE(stream.played.size(), 12u);
     EXPECT_EQ(stream.played[5].event.parameters(), stream.played[0].event.parameters());
@@ -58,7 +60,7 @@ TEST(WindowMusic, PlayModeZeroRepeatsWithoutEnd) {
     EXPECT_EQ(stream.played[10].tick, 240u);
     EXPECT_TRUE(player.isPlaying());
 
-    ui::stopWindowMusic(player);
+    music::stopWindowMusic(player);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(stream.closes, 1);
 }
@@ -66,18 +68,18 @@ TEST(WindowMusic, PlayModeZeroRepeatsWithoutEnd) {
 TEST(WindowMusic, PlayModeOnePlaysOnce) {
     FakeMidiStream stream;
     TunePlayer player(stream);
-    ASSERT_TRUE(ui::startWindowMusic(player, shortTune(), ui::playOnce));
+    ASSERT_TRUE(music::startWindowMusic(player, shortTune(), music::playOnce));
     stream.playAll();
     EXPECT_EQ(stream.played.size(), 5u);
     EXPECT_EQ(player.state(), TunePlayer::State::Stopped);
 }
 
 TEST(WindowMusic, TheWindowsOwnSettingRepeatsTheEmbeddedTune) {
-    EXPECT_EQ(ui::windowPlayMode, 0);
+    EXPECT_EQ(music::windowPlayMode, 0);
     const assets::Bytes tune = assets::backgroundTune();
     FakeMidiStream stream;
     TunePlayer player(stream);
-    ASSERT_TRUE(ui::startWindowMusic(player, tune, ui::windowPlayMode));
+    ASSERT_TRUE(music::startWindowMusic(player, tune, music::windowPlayMode));
     EXPECT_TRUE(player.isPlaying());
 }
 

@@ -52,7 +52,7 @@ std::uint32_t expectedPixel(const DibRecipe& recipe, int x, int y) {
     return 0xFF000000u | (value & 0xFFFFFF);
 }
 
-void expectPixelsOf(const DibRecipe& recipe, const toolkit::Picture& picture) {
+void expectPixelsOf(const DibRecipe& recipe, const raster::Picture& picture) {
     ASSERT_EQ(picture.width, magnitude(recipe.width));
     ASSERT_EQ(picture.height, magnitude(recipe.height));
     for (int y = 0; y < picture.height; ++y) {
@@ -78,7 +78,7 @@ TEST_P(BmpPixelTest, DecodesEveryPixelFromTheBottomRowUp) {
     const DibRecipe& recipe = GetParam().recipe;
     const pictures::DecodeResult result = decode(bmpFile(recipe));
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
-    EXPECT_EQ(result.picture->kind, toolkit::PictureKind::Bmp);
+    EXPECT_EQ(result.picture->kind, raster::PictureKind::Bmp);
     EXPECT_FALSE(result.picture->hasMask);
     expectPixelsOf(recipe, *result.picture);
 }

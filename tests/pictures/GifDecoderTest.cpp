@@ -43,7 +43,7 @@ GifImage noiseImage(std::uint16_t width, std::uint16_t height) {
     return image;
 }
 
-void expectImageAtTopLeft(const toolkit::Picture& picture, const GifImage& image,
+void expectImageAtTopLeft(const raster::Picture& picture, const GifImage& image,
                           const std::vector<std::uint32_t>& table) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -103,7 +103,7 @@ TEST_P(GifPixelTest, DecodesTheFirstImage) {
     const GifRecipe& recipe = GetParam().recipe;
     const pictures::DecodeResult result = decode(gifFile(recipe));
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
-    EXPECT_EQ(result.picture->kind, toolkit::PictureKind::Gif);
+    EXPECT_EQ(result.picture->kind, raster::PictureKind::Gif);
     EXPECT_FALSE(result.picture->hasMask);
     ASSERT_EQ(result.picture->width, recipe.width);
     ASSERT_EQ(result.picture->height, recipe.height);

@@ -52,7 +52,7 @@ TEST(HostileFiles, SpecialFilesAreNeverRead) {
     // Opening a FIFO that no one writes to would wait forever; it must not even be tried.
     EXPECT_EQ(pictures::decodeFile(fifo.string()).error, DecodeError::NotRegularFile);
     EXPECT_EQ(pictures::decodeFile(folder.path().string()).error, DecodeError::NotRegularFile);
-    EXPECT_FALSE(pictures::loadPicture(fifo.string()));
+    EXPECT_FALSE(pictures::loadPictureFile(fifo.string()));
 }
 
 TEST(HostileFiles, FileAboveTheLimitIsNotRead) {

@@ -46,7 +46,7 @@ IconEntry entryOf(const IconImageRecipe& recipe, std::uint8_t colourCount) {
     return entry;
 }
 
-void expectIconPixels(const IconImageRecipe& recipe, const toolkit::Picture& picture) {
+void expectIconPixels(const IconImageRecipe& recipe, const raster::Picture& picture) {
     ASSERT_EQ(picture.width, recipe.dib.width);
     ASSERT_EQ(picture.height, recipe.dib.height);
     EXPECT_TRUE(picture.hasMask);
@@ -68,7 +68,7 @@ TEST_P(IconDepthTest, DecodesColoursAndMask) {
     const IconImageRecipe recipe = iconImageRecipe(16, GetParam());
     const pictures::DecodeResult result = decode(iconFile({entryOf(recipe, 0)}));
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
-    EXPECT_EQ(result.picture->kind, toolkit::PictureKind::Ico);
+    EXPECT_EQ(result.picture->kind, raster::PictureKind::Ico);
     expectIconPixels(recipe, *result.picture);
 }
 
@@ -78,7 +78,7 @@ TEST(IconDecoder, CursorIsItsOwnKind) {
     const IconImageRecipe recipe = iconImageRecipe(32, 1);
     const pictures::DecodeResult result = decode(iconFile({entryOf(recipe, 2)}, 2));
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
-    EXPECT_EQ(result.picture->kind, toolkit::PictureKind::Cur);
+    EXPECT_EQ(result.picture->kind, raster::PictureKind::Cur);
     expectIconPixels(recipe, *result.picture);
 }
 

@@ -27,7 +27,7 @@ JpegRecipe quadrants(JpegColours colours, std::uint32_t topLeft, std::uint32_t t
 }
 
 // The colour at the centre of each quadrant, in the order the quadrants were given.
-void expectQuadrants(const toolkit::Picture& picture, const std::vector<std::uint32_t>& expected) {
+void expectQuadrants(const raster::Picture& picture, const std::vector<std::uint32_t>& expected) {
     const int centres[][2] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::uint32_t pixel = pixelAt(picture, centres[i][0], centres[i][1]);
@@ -72,7 +72,7 @@ class JpegColourTest : public testing::TestWithParam<JpegCase> {};
 TEST_P(JpegColourTest, DecodesAtFullSizeWithTheRightColours) {
     const pictures::DecodeResult result = decode(jpegFile(GetParam().recipe));
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
-    EXPECT_EQ(result.picture->kind, toolkit::PictureKind::Jpeg);
+    EXPECT_EQ(result.picture->kind, raster::PictureKind::Jpeg);
     EXPECT_FALSE(result.picture->hasMask);
     ASSERT_EQ(result.picture->width, 32);
     ASSERT_EQ(result.picture->height, 32);

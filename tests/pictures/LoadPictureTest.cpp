@@ -26,7 +26,7 @@ Bytes readFixture(const std::string& name) {
 
 struct FixtureCase {
     const char* file;
-    toolkit::PictureKind kind;
+    raster::PictureKind kind;
     int width;
     int height;
 };
@@ -46,32 +46,32 @@ TEST_P(FixtureTest, DecodesFromFileAndFromMemory) {
     EXPECT_EQ(fromFile.picture->kind, expected.kind);
     EXPECT_EQ(fromFile.picture->width, expected.width);
     EXPECT_EQ(fromFile.picture->height, expected.height);
-    const std::optional<toolkit::Picture> fromMemory =
-        pictures::loadPicture(std::span<const std::uint8_t>(readFixture(expected.file)));
+    const std::optional<raster::Picture> fromMemory =
+        pictures::loadPictureBytes(std::span<const std::uint8_t>(readFixture(expected.file)));
     ASSERT_TRUE(fromMemory);
     EXPECT_EQ(fromMemory->pixels, fromFile.picture->pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureTest,
-    testing::Values(FixtureCase{"colour.jpg", toolkit::PictureKind::Jpeg, 24, 16},
-                    FixtureCase{"jpeg-named.bmp", toolkit::PictureKind::Jpeg, 24, 16},
-                    FixtureCase{"grey.jpg", toolkit::PictureKind::Jpeg, 24, 16},
-                    FixtureCase{"progressive.jpg", toolkit::PictureKind::Jpeg, 24, 16},
-                    FixtureCase{"cmyk.jpg", toolkit::PictureKind::Jpeg, 24, 16},
-                    FixtureCase{"1bit.bmp", toolkit::PictureKind::Bmp, 19, 7},
-                    FixtureCase{"4bit.bmp", toolkit::PictureKind::Bmp, 11, 7},
-                    FixtureCase{"8bit.bmp", toolkit::PictureKind::Bmp, 9, 7},
-                    FixtureCase{"24bit.bmp", toolkit::PictureKind::Bmp, 9, 7},
-                    FixtureCase{"32bit.bmp", toolkit::PictureKind::Bmp, 9, 7},
-                    FixtureCase{"two-entries.ico", toolkit::PictureKind::Ico, 32, 32},
-                    FixtureCase{"true-colour.ico", toolkit::PictureKind::Ico, 8, 8},
-                    FixtureCase{"pointer.cur", toolkit::PictureKind::Cur, 16, 16},
-                    FixtureCase{"animated.gif", toolkit::PictureKind::Gif, 20, 12},
-                    FixtureCase{"interlaced.gif", toolkit::PictureKind::Gif, 20, 12},
-                    FixtureCase{"plain87a.gif", toolkit::PictureKind::Gif, 20, 12},
-                    FixtureCase{"8bit.pcx", toolkit::PictureKind::Pcx8, 21, 9},
-                    FixtureCase{"1bit.pcx", toolkit::PictureKind::Pcx1, 21, 9}),
+    testing::Values(FixtureCase{"colour.jpg", raster::PictureKind::Jpeg, 24, 16},
+                    FixtureCase{"jpeg-named.bmp", raster::PictureKind::Jpeg, 24, 16},
+                    FixtureCase{"grey.jpg", raster::PictureKind::Jpeg, 24, 16},
+                    FixtureCase{"progressive.jpg", raster::PictureKind::Jpeg, 24, 16},
+                    FixtureCase{"cmyk.jpg", raster::PictureKind::Jpeg, 24, 16},
+                    FixtureCase{"1bit.bmp", raster::PictureKind::Bmp, 19, 7},
+                    FixtureCase{"4bit.bmp", raster::PictureKind::Bmp, 11, 7},
+                    FixtureCase{"8bit.bmp", raster::PictureKind::Bmp, 9, 7},
+                    FixtureCase{"24bit.bmp", raster::PictureKind::Bmp, 9, 7},
+                    FixtureCase{"32bit.bmp", raster::PictureKind::Bmp, 9, 7},
+                    FixtureCase{"two-entries.ico", raster::PictureKind::Ico, 32, 32},
+                    FixtureCase{"true-colour.ico", raster::PictureKind::Ico, 8, 8},
+                    FixtureCase{"pointer.cur", raster::PictureKind::Cur, 16, 16},
+                    FixtureCase{"animated.gif", raster::PictureKind::Gif, 20, 12},
+                    FixtureCase{"interlaced.gif", raster::PictureKind::Gif, 20, 12},
+                    FixtureCase{"plain87a.gif", raster::PictureKind::Gif, 20, 12},
+                    FixtureCase{"8bit.pcx", raster::PictureKind::Pcx8, 21, 9},
+                    FixtureCase{"1bit.pcx", raster::PictureKind::Pcx1, 21, 9}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& c : name) {
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LoadPicture, ArithmeticJpegFileGivesNone) {
-    EXPECT_FALSE(pictures::loadPicture(fixturePath("arithmetic.jpg")));
+    EXPECT_FALSE(pictures::loadPictureFile(fixturePath("arithmetic.jpg")));
     EXPECT_EQ(pictures::decodeFile(fixturePath("arithmetic.jpg")).error, DecodeError::Unsupported);
 }
 
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadPicture, FileNamesThatCannotBeRead) {
     EXPECT_EQ(pictures::decodeFile("").error, DecodeError::EmptySource);
     EXPECT_EQ(pictures::decodeFile(fixturePath("no-such-file.gif")).error, DecodeError::CannotOpen);
-    EXPECT_FALSE(pictures::loadPicture(std::string()));
+    EXPECT_FALSE(pictures::loadPictureFile(std::string()));
 }
 
 }  // namespace

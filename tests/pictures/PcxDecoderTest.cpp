@@ -51,7 +51,7 @@ std::uint32_t expectedPixel(const PcxRecipe& recipe, int x, int y) {
 struct PcxCase {
     const char* name;
     PcxRecipe recipe;
-    toolkit::PictureKind kind;
+    raster::PictureKind kind;
 };
 
 // Test names in CTest show the case's name, not its bytes.
@@ -70,13 +70,13 @@ std::vector<PcxCase> pcxCases() {
     PcxRecipe versionZero = eightBitPcx(4, 4);
     versionZero.version = 0;
     return {
-        {"EightBit", eightBitPcx(16, 9), toolkit::PictureKind::Pcx8},
-        {"EightBitOffsetWindow", offsetWindow, toolkit::PictureKind::Pcx8},
-        {"EightBitLongLines", paddedLines, toolkit::PictureKind::Pcx8},
-        {"EightBitVersionZero", versionZero, toolkit::PictureKind::Pcx8},
-        {"OneBit", oneBitPcx(13, 6), toolkit::PictureKind::Pcx1},
-        {"OneBitLongLines", oneBitPadded, toolkit::PictureKind::Pcx1},
-        {"OneBitWide", oneBitPcx(300, 3), toolkit::PictureKind::Pcx1},
+        {"EightBit", eightBitPcx(16, 9), raster::PictureKind::Pcx8},
+        {"EightBitOffsetWindow", offsetWindow, raster::PictureKind::Pcx8},
+        {"EightBitLongLines", paddedLines, raster::PictureKind::Pcx8},
+        {"EightBitVersionZero", versionZero, raster::PictureKind::Pcx8},
+        {"OneBit", oneBitPcx(13, 6), raster::PictureKind::Pcx1},
+        {"OneBitLongLines", oneBitPadded, raster::PictureKind::Pcx1},
+        {"OneBitWide", oneBitPcx(300, 3), raster::PictureKind::Pcx1},
     };
 }
 

@@ -10,7 +10,7 @@
 
 namespace picturetest {
 
-inline std::uint32_t pixelAt(const toolkit::Picture& picture, int x, int y) {
+inline std::uint32_t pixelAt(const raster::Picture& picture, int x, int y) {
     return picture.pixels.at(static_cast<std::size_t>(y) * picture.width + x);
 }
 

@@ -10,7 +10,7 @@
 
 #include "WebFixture.h"
 #include "toolkit/EditBox.h"
-#include "toolkit/HtmlViewer.h"
+#include "toolkit/web/HtmlViewer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "WebFixture.h"
 #include "toolkit/HyperLinker.h"
-#include "ui/WebAddresses.h"
+#include "ui/design/WebAddresses.h"
 
 namespace {
 

@@ -14,9 +14,9 @@ constexpr std::uint32_t black = 0xFF000000u;
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr std::uint32_t red = 0xFFFF0000u;
 
-toolkit::Picture picture(int width, int height, std::vector<std::uint32_t> pixels,
-                         bool hasMask = false) {
-    return {toolkit::PictureKind::Bmp, width, height, std::move(pixels), hasMask};
+raster::Picture picture(int width, int height, std::vector<std::uint32_t> pixels,
+                        bool hasMask = false) {
+    return {raster::PictureKind::Bmp, width, height, std::move(pixels), hasMask};
 }
 
 class DrawPanelTest : public ::testing::Test {
@@ -75,7 +75,7 @@ TEST_F(DrawPanelTest, IconsAreDrawnThroughTheirMask) {
 }
 
 TEST_F(DrawPanelTest, StretchingFillsExactlyTheRectangle) {
-    const toolkit::Picture tall = picture(1, 3, {red, red, red});
+    const raster::Picture tall = picture(1, 3, {red, red, red});
     surface->drawPictureStretched(tall, 5, 6, 9, 9);
     for (int y = 6; y < 15; ++y) {
         for (int x = 5; x < 14; ++x) {
@@ -139,7 +139,7 @@ TEST_F(DrawPanelTest, CopyTakesTheWholeSourceAndClearRestoresTheBackground) {
 
 TEST_F(DrawPanelTest, BackgroundPictureIsTiledFromTheTopLeft) {
     surface->setBackgroundPicture(
-        std::make_shared<const toolkit::Picture>(picture(2, 2, {white, black, black, white})));
+        std::make_shared<const raster::Picture>(picture(2, 2, {white, black, black, white})));
     surface->clear();
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 6; ++x) {

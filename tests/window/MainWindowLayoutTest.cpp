@@ -8,7 +8,7 @@
 #include "MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/HyperLinker.h"
-#include "ui/MainWindowDesign.h"
+#include "ui/design/MainWindowDesign.h"
 
 namespace {
 

@@ -225,8 +225,7 @@ TEST_F(WindowLayerTest, CloneIsAHiddenCopyBelowItsSourceRoutingToIt) {
             ++painted;
         }
     });
-    canvas->drawPicture(toolkit::Picture{toolkit::PictureKind::Bmp, 1, 1, {0xFF00FF00}, false}, 0,
-                        0);
+    canvas->drawPicture(raster::Picture{raster::PictureKind::Bmp, 1, 1, {0xFF00FF00}, false}, 0, 0);
 
     auto* copy = dynamic_cast<toolkit::DrawPanel*>(window->cloneControl(canvas, "copy"));
     ASSERT_NE(copy, nullptr);
@@ -242,7 +241,7 @@ TEST_F(WindowLayerTest, CloneIsAHiddenCopyBelowItsSourceRoutingToIt) {
 
     // Its own buffer: drawing on one never touches the other.
     EXPECT_EQ(copy->buffer().pixel(0, 0), 0xFFFF0000u);  // the background colour, red
-    copy->drawPicture(toolkit::Picture{toolkit::PictureKind::Bmp, 1, 1, {0xFF0000FF}, false}, 0, 0);
+    copy->drawPicture(raster::Picture{raster::PictureKind::Bmp, 1, 1, {0xFF0000FF}, false}, 0, 0);
     EXPECT_EQ(canvas->buffer().pixel(0, 0), 0xFF00FF00u);
     EXPECT_EQ(copy->buffer().pixel(0, 0), 0xFF0000FFu);
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace toolkit {
+namespace music {
 
 // One buffer of stream events (see MidiStreamEvent.h). The caller owns the memory and the
 // record; between queue() and its completion callback the stream reads it and the caller must
@@ -51,4 +51,4 @@ class MidiOutputStream {
     virtual void close() = 0;
 };
 
-}  // namespace toolkit
+}  // namespace music

@@ -1,11 +1,11 @@
-#include "toolkit/MidiStream.h"
+#include "music/MidiStream.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "toolkit/MidiSynth.h"
+#include "music/MidiSynth.h"
 
-namespace toolkit {
+namespace music {
 
 namespace {
 
@@ -331,4 +331,4 @@ void MidiStream::setTempo(std::uint32_t microsecondsPerQuarter) {
     fraction_ = std::min<std::uint64_t>(std::uint64_t(part * tempo_), unitsPerTick - 1);
 }
 
-}  // namespace toolkit
+}  // namespace music

@@ -1,10 +1,10 @@
-#include "ui/BackgroundMusic.h"
+#include "music/WindowMusic.h"
 
 #include <cstring>
 
 #include "assets/Assets.h"
 
-namespace ui {
+namespace music {
 
 namespace {
 
@@ -32,7 +32,7 @@ WindowMusic::~WindowMusic() {
 }
 
 bool WindowMusic::startWindowMusic(std::span<const std::uint8_t> tune, int playMode) {
-    return ui::startWindowMusic(player_, tune, playMode);
+    return music::startWindowMusic(player_, tune, playMode);
 }
 
 bool WindowMusic::startWindowMusic() {
@@ -40,7 +40,7 @@ bool WindowMusic::startWindowMusic() {
 }
 
 void WindowMusic::stopWindowMusic() {
-    ui::stopWindowMusic(player_);
+    music::stopWindowMusic(player_);
 }
 
-}  // namespace ui
+}  // namespace music

@@ -1,4 +1,4 @@
-#include "toolkit/HtmlViewer.h"
+#include "toolkit/web/HtmlViewer.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -7,6 +7,8 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <array>
+
+#include "toolkit/ControlMakers.h"
 
 namespace toolkit {
 
@@ -160,6 +162,12 @@ void HtmlViewer::navigate(const QString& address) {
     navigations_ << address;
     // A plain GET: no flags, no target frame, no form data, no extra headers.
     page_->load(QUrl(address));
+}
+
+void registerHtmlViewer() {
+    registerControlMaker(ControlKind::HtmlViewer, [](Window* window, const ControlDesign& design) {
+        return std::make_unique<HtmlViewer>(window, design);
+    });
 }
 
 }  // namespace toolkit

@@ -1,8 +1,8 @@
-#include "ui/MainWindowDesign.h"
+#include "ui/design/MainWindowDesign.h"
 
 #include "assets/Assets.h"
 #include "pictures/decoders/LoadPicture.h"
-#include "ui/WebAddresses.h"
+#include "ui/design/WebAddresses.h"
 
 namespace ui {
 
@@ -14,12 +14,12 @@ using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::systemDefaultColor;
 
-std::shared_ptr<const toolkit::Picture> decoded(assets::Bytes bytes) {
-    auto picture = pictures::loadPicture(bytes);
+std::shared_ptr<const raster::Picture> decoded(assets::Bytes bytes) {
+    auto picture = pictures::loadPictureBytes(bytes);
     if (!picture) {
         return nullptr;
     }
-    return std::make_shared<const toolkit::Picture>(std::move(*picture));
+    return std::make_shared<const raster::Picture>(std::move(*picture));
 }
 
 ControlDesign control(const char* name, ControlKind kind, const char* parent, int left, int top,

@@ -1,4 +1,4 @@
-#include "toolkit/MidiSynth.h"
+#include "music/MidiSynth.h"
 
 #include <fluidsynth.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace toolkit {
+namespace music {
 
 namespace {
 
@@ -183,4 +183,4 @@ void MidiSynth::stopAudio() {
     }
 }
 
-}  // namespace toolkit
+}  // namespace music

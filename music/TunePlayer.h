@@ -19,10 +19,10 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/MidiFile.h"
-#include "toolkit/MidiOutputStream.h"
+#include "music/MidiFile.h"
+#include "music/MidiOutputStream.h"
 
-namespace ui {
+namespace music {
 
 class TunePlayer {
   public:
@@ -36,7 +36,7 @@ class TunePlayer {
     static constexpr std::size_t bufferBytes = 1024;
     static constexpr int bufferCount = 2;
 
-    explicit TunePlayer(toolkit::MidiOutputStream& stream);
+    explicit TunePlayer(MidiOutputStream& stream);
     ~TunePlayer();
 
     TunePlayer(const TunePlayer&) = delete;
@@ -59,20 +59,20 @@ class TunePlayer {
 
   private:
     struct Track {
-        toolkit::MidiTrackChunk chunk;
-        toolkit::MidiTrackReader reader;  // read position and last status byte
-        std::uint64_t nextTick = 0;       // absolute tick of the next event
+        MidiTrackChunk chunk;
+        MidiTrackReader reader;      // read position and last status byte
+        std::uint64_t nextTick = 0;  // absolute tick of the next event
         bool finished = false;
     };
 
-    void onBufferDone(toolkit::MidiBuffer& buffer);
+    void onBufferDone(MidiBuffer& buffer);
     void rewindTracks();
-    void fillBuffer(toolkit::MidiBuffer& buffer);
+    void fillBuffer(MidiBuffer& buffer);
     int nextTrack() const;
     void forgetTune();
     std::uint64_t spanLimit() const;
 
-    toolkit::MidiOutputStream& stream_;
+    MidiOutputStream& stream_;
 
     mutable std::mutex mutex_;
     std::condition_variable buffersBack_;
@@ -87,7 +87,7 @@ class TunePlayer {
 
     bool streamOpen_ = false;
     std::array<std::array<std::uint8_t, bufferBytes>, bufferCount> memory_{};
-    std::array<toolkit::MidiBuffer, bufferCount> buffers_{};
+    std::array<MidiBuffer, bufferCount> buffers_{};
     int buffersInStream_ = 0;  // queued and not yet handed back; a stop waits for 0
 
     bool repeat_ = false;
@@ -95,4 +95,4 @@ class TunePlayer {
     State state_ = State::Stopped;
 };
 
-}  // namespace ui
+}  // namespace music

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace toolkit {
+namespace music {
 
 using MidiBytes = std::span<const std::uint8_t>;
 
@@ -70,4 +70,4 @@ inline int channelMessageDataBytes(std::uint8_t status) {
     return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
 }
 
-}  // namespace toolkit
+}  // namespace music

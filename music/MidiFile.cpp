@@ -1,8 +1,8 @@
-#include "toolkit/MidiFile.h"
+#include "music/MidiFile.h"
 
 #include <cstring>
 
-namespace toolkit {
+namespace music {
 
 namespace {
 
@@ -135,4 +135,4 @@ bool MidiTrackReader::readEvent(MidiTrackEvent& event) {
     return true;
 }
 
-}  // namespace toolkit
+}  // namespace music

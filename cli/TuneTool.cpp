@@ -1,6 +1,7 @@
-// namecard-cli tune: the window's background music without the window.
-//   tune --midi OUT.mid               writes the embedded tune
-//   tune --wav OUT.wav --seconds N    plays it as the window does and records N seconds
+// namecard-tune: the window's background music without the window. A program apart from
+// namecard-cli, so that making cards never loads the synthesiser.
+//   namecard-tune --midi OUT.mid               writes the embedded tune
+//   namecard-tune --wav OUT.wav --seconds N    plays it as the window does and records N seconds
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +10,10 @@
 #include <vector>
 
 #include "assets/Assets.h"
-#include "cli/Commands.h"
-#include "toolkit/MidiStream.h"
-#include "toolkit/MidiSynth.h"
-#include "ui/BackgroundMusic.h"
-#include "ui/TunePlayer.h"
+#include "music/MidiStream.h"
+#include "music/MidiSynth.h"
+#include "music/TunePlayer.h"
+#include "music/WindowMusic.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ constexpr int maxSeconds = 3600;
 
 int usage() {
     std::fputs(
-        "usage: namecard-cli tune --midi OUT.mid\n"
-        "       namecard-cli tune --wav OUT.wav --seconds N\n",
+        "usage: namecard-tune --midi OUT.mid\n"
+        "       namecard-tune --wav OUT.wav --seconds N\n",
         stderr);
     return 2;
 }
@@ -75,7 +75,7 @@ int writeMidi(const char* path) {
 }
 
 int writeWav(const char* path, int seconds) {
-    const std::string soundFont = toolkit::findGeneralMidiSoundFont();
+    const std::string soundFont = music::findGeneralMidiSoundFont();
     if (soundFont.empty()) {
         std::fputs(
             "namecard-cli: no General MIDI SoundFont found (install timgm6mb-soundfont or "
@@ -83,13 +83,13 @@ int writeWav(const char* path, int seconds) {
             stderr);
         return 1;
     }
-    toolkit::MidiStreamSettings settings;
+    music::MidiStreamSettings settings;
     settings.soundFont = soundFont;
-    settings.clock = toolkit::MidiClock::Manual;
+    settings.clock = music::MidiClock::Manual;
     settings.sampleRate = sampleRate;
-    toolkit::MidiStream stream(settings);
-    ui::TunePlayer player(stream);
-    if (!ui::startWindowMusic(player, assets::backgroundTune(), ui::windowPlayMode)) {
+    music::MidiStream stream(settings);
+    music::TunePlayer player(stream);
+    if (!music::startWindowMusic(player, assets::backgroundTune(), music::windowPlayMode)) {
         std::fprintf(stderr, "namecard-cli: the synthesiser did not start with %s\n",
                      soundFont.c_str());
         return 1;
@@ -111,7 +111,7 @@ int writeWav(const char* path, int seconds) {
                             std::size_t(count) * 4, out);
         done += std::uint32_t(count);
     }
-    ui::stopWindowMusic(player);
+    music::stopWindowMusic(player);
     return std::fclose(out) == 0 && written ? 0 : 1;
 }
 
@@ -127,9 +127,7 @@ bool parseSeconds(const char* text, int& seconds) {
 
 }  // namespace
 
-namespace cli {
-
-int runTune(int argc, char** argv) {
+int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--midi") == 0) {
         return writeMidi(argv[2]);
     }
@@ -154,5 +152,3 @@ int runTune(int argc, char** argv) {
     }
     return writeWav(wav, seconds);
 }
-
-}  // namespace cli

@@ -1,11 +1,11 @@
-#include "ui/TunePlayer.h"
+#include "music/TunePlayer.h"
 
 #include <chrono>
 #include <limits>
 
-#include "toolkit/MidiStreamEvent.h"
+#include "music/MidiStreamEvent.h"
 
-namespace ui {
+namespace music {
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds stopTimeout{2000};
 
 }  // namespace
 
-TunePlayer::TunePlayer(toolkit::MidiOutputStream& stream) : stream_(stream) {
+TunePlayer::TunePlayer(MidiOutputStream& stream) : stream_(stream) {
     for (int i = 0; i < bufferCount; ++i) {
         buffers_[i].data = memory_[i].data();
         buffers_[i].capacity = bufferBytes;
@@ -46,13 +46,13 @@ bool TunePlayer::loadTune(std::span<const std::uint8_t> tune) {
     stopTune();
     std::unique_lock lock(mutex_);
     forgetTune();
-    const std::optional<toolkit::MidiFileIndex> index = toolkit::indexMidiFile(tune);
+    const std::optional<MidiFileIndex> index = indexMidiFile(tune);
     if (!index) {
         return false;
     }
     tune_.assign(tune.begin(), tune.end());
     division_ = index->division;
-    for (const toolkit::MidiTrackChunk& chunk : index->tracks) {
+    for (const MidiTrackChunk& chunk : index->tracks) {
         tracks_.push_back({chunk, {}, 0, false});
     }
     rewindTracks();
@@ -66,7 +66,7 @@ bool TunePlayer::loadTune(std::span<const std::uint8_t> tune) {
     tempo_ = defaultTempo;
     lock.unlock();
 
-    if (!stream_.open([this](toolkit::MidiBuffer& buffer) { onBufferDone(buffer); })) {
+    if (!stream_.open([this](MidiBuffer& buffer) { onBufferDone(buffer); })) {
         lock.lock();
         forgetTune();
         return false;
@@ -75,10 +75,10 @@ bool TunePlayer::loadTune(std::span<const std::uint8_t> tune) {
     lock.lock();
     streamOpen_ = true;
     state_ = State::Playing;
-    for (toolkit::MidiBuffer& buffer : buffers_) {
+    for (MidiBuffer& buffer : buffers_) {
         fillBuffer(buffer);
     }
-    for (toolkit::MidiBuffer& buffer : buffers_) {
+    for (MidiBuffer& buffer : buffers_) {
         ++buffersInStream_;
         if (!ready || !stream_.prepare(buffer) || !stream_.queue(buffer)) {
             --buffersInStream_;
@@ -106,7 +106,7 @@ bool TunePlayer::playTune(bool repeat) {
             rewindTracks();
             tempo_ = defaultTempo;
             state_ = State::Playing;
-            for (toolkit::MidiBuffer& buffer : buffers_) {
+            for (MidiBuffer& buffer : buffers_) {
                 fillBuffer(buffer);
                 ++buffersInStream_;
                 if (!stream_.queue(buffer)) {
@@ -153,14 +153,14 @@ void TunePlayer::stopTune() {
         // Whatever came back, the player counts as stopped now.
         state_ = State::Stopped;
     }
-    for (toolkit::MidiBuffer& buffer : buffers_) {
+    for (MidiBuffer& buffer : buffers_) {
         stream_.unprepare(buffer);
     }
     stream_.close();
     std::lock_guard lock(mutex_);
     streamOpen_ = false;
     buffersInStream_ = 0;
-    for (toolkit::MidiBuffer& buffer : buffers_) {
+    for (MidiBuffer& buffer : buffers_) {
         // The stream is closed: whatever it did not hand back is ours again.
         buffer.bytesRecorded = 0;
         buffer.prepared = false;
@@ -168,7 +168,7 @@ void TunePlayer::stopTune() {
     }
 }
 
-void TunePlayer::onBufferDone(toolkit::MidiBuffer& buffer) {
+void TunePlayer::onBufferDone(MidiBuffer& buffer) {
     std::lock_guard lock(mutex_);
     --buffersInStream_;
     if (state_ == State::Playing) {
@@ -206,9 +206,9 @@ void TunePlayer::forgetTune() {
 }
 
 void TunePlayer::rewindTracks() {
-    const toolkit::MidiBytes file(tune_);
+    const MidiBytes file(tune_);
     for (Track& track : tracks_) {
-        track.reader = toolkit::MidiTrackReader(file, track.chunk);
+        track.reader = MidiTrackReader(file, track.chunk);
         track.nextTick = 0;
         std::uint32_t delta = 0;
         track.finished = track.chunk.length == 0 || !track.reader.readDelta(delta);
@@ -235,11 +235,11 @@ std::uint64_t TunePlayer::spanLimit() const {
     return std::uint64_t(division_) * 60000 / tempo_;
 }
 
-void TunePlayer::fillBuffer(toolkit::MidiBuffer& buffer) {
+void TunePlayer::fillBuffer(MidiBuffer& buffer) {
     buffer.bytesRecorded = 0;
     std::uint64_t span = 0;  // ticks from the buffer's start to its last event
     for (;;) {
-        if (buffer.capacity - buffer.bytesRecorded < toolkit::midiStreamEventBytes) {
+        if (buffer.capacity - buffer.bytesRecorded < midiStreamEventBytes) {
             return;
         }
         // Once the buffer spans more than the limit, one more event is still taken.
@@ -256,24 +256,23 @@ void TunePlayer::fillBuffer(toolkit::MidiBuffer& buffer) {
         }
         Track& track = tracks_[trackIndex];
         const std::uint64_t tick = track.nextTick;
-        toolkit::MidiTrackEvent event;
+        MidiTrackEvent event;
         if (!track.reader.readEvent(event)) {
             track.finished = true;  // a cut or broken event ends its track
             continue;
         }
         std::uint32_t delta = 0;
-        if (event.kind == toolkit::MidiTrackEvent::Kind::EndOfTrack ||
-            !track.reader.readDelta(delta)) {
+        if (event.kind == MidiTrackEvent::Kind::EndOfTrack || !track.reader.readDelta(delta)) {
             track.finished = true;
         } else {
             track.nextTick += delta;
         }
 
         std::uint32_t streamEvent = 0;
-        if (event.kind == toolkit::MidiTrackEvent::Kind::Channel) {
-            streamEvent = toolkit::shortMessageEvent(event.status, event.data1, event.data2);
-        } else if (event.kind == toolkit::MidiTrackEvent::Kind::Tempo && event.tempo != 0) {
-            streamEvent = toolkit::tempoEvent(event.tempo);
+        if (event.kind == MidiTrackEvent::Kind::Channel) {
+            streamEvent = shortMessageEvent(event.status, event.data1, event.data2);
+        } else if (event.kind == MidiTrackEvent::Kind::Tempo && event.tempo != 0) {
+            streamEvent = tempoEvent(event.tempo);
             tempo_ = event.tempo;
         } else {
             // Dropped: the last-sent tick stays, so its time is carried into the next event.
@@ -282,9 +281,8 @@ void TunePlayer::fillBuffer(toolkit::MidiBuffer& buffer) {
         const std::uint64_t ticks = tick - lastSentTick_;
         const std::uint32_t streamDelta = std::uint32_t(
             std::min<std::uint64_t>(ticks, std::numeric_limits<std::uint32_t>::max()));
-        toolkit::writeMidiStreamEvent(buffer.data + buffer.bytesRecorded,
-                                      {streamDelta, 0, streamEvent});
-        buffer.bytesRecorded += toolkit::midiStreamEventBytes;
+        writeMidiStreamEvent(buffer.data + buffer.bytesRecorded, {streamDelta, 0, streamEvent});
+        buffer.bytesRecorded += midiStreamEventBytes;
         lastSentTick_ = tick;
         span += ticks;
         sentSinceRewind_ = true;
@@ -294,4 +292,4 @@ void TunePlayer::fillBuffer(toolkit::MidiBuffer& buffer) {
     }
 }
 
-}  // namespace ui
+}  // namespace music

@@ -27,23 +27,13 @@
 #include <string>
 #include <thread>
 
-#include "toolkit/MidiOutputStream.h"
-#include "toolkit/MidiStreamEvent.h"
+#include "music/MidiEventSink.h"
+#include "music/MidiOutputStream.h"
+#include "music/MidiStreamEvent.h"
 
-namespace toolkit {
+namespace music {
 
 class MidiSynth;
-
-// Receives the short messages of a stream. Called with the stream's lock held.
-class MidiEventSink {
-  public:
-    virtual ~MidiEventSink() = default;
-    // `message` is status | data1 << 8 | data2 << 16; `frame` counts the frames the stream's
-    // clock has moved since open() up to the moment the message fell due.
-    virtual void shortMessage(std::uint32_t message, std::uint64_t frame) = 0;
-    // Every note on every channel stops.
-    virtual void allNotesOff() = 0;
-};
 
 enum class MidiClock { AudioDevice, Manual };
 
@@ -124,4 +114,4 @@ class MidiStream final : public MidiOutputStream {
     bool completionQuit_ = false;
 };
 
-}  // namespace toolkit
+}  // namespace music

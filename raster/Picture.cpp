@@ -1,6 +1,6 @@
-#include "toolkit/Picture.h"
+#include "raster/Picture.h"
 
-namespace toolkit {
+namespace raster {
 
 std::string_view pictureKindName(PictureKind kind) {
     switch (kind) {
@@ -22,4 +22,4 @@ std::string_view pictureKindName(PictureKind kind) {
     return "?";
 }
 
-}  // namespace toolkit
+}  // namespace raster

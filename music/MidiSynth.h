@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/MidiStream.h"
+#include "music/MidiEventSink.h"
 
-namespace toolkit {
+namespace music {
 
 // The first General MIDI SoundFont found in the usual places of a Linux desktop; empty when
 // there is none.
@@ -43,4 +43,4 @@ class MidiSynth final : public MidiEventSink {
     std::unique_ptr<Parts> parts_;
 };
 
-}  // namespace toolkit
+}  // namespace music

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace toolkit {
+namespace music {
 
 inline constexpr std::size_t midiStreamEventBytes = 12;
 
@@ -57,4 +57,4 @@ inline MidiStreamEvent readMidiStreamEvent(const std::uint8_t* at) {
     return {words[0], words[1], words[2]};
 }
 
-}  // namespace toolkit
+}  // namespace music

@@ -26,6 +26,7 @@ class HtmlViewer : public Control {
 
     // Whether `widget` is the pane or lies inside it (keys there belong to the page first).
     bool holds(const QWidget* widget) const;
+    bool takesKeysFirst(const QWidget* focus) const override { return holds(focus); }
 
     QWebEngineView* view() const;
     bool isOffline() const;
@@ -59,5 +60,8 @@ class HtmlViewer : public Control {
     int loadsFinished_ = 0;
     bool lastLoadSucceeded_ = false;
 };
+
+// Lets windows build browser panes; call once before building a window that has one.
+void registerHtmlViewer();
 
 }  // namespace toolkit

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace toolkit {
+namespace raster {
 
 enum class PictureKind { Jpeg, Bmp, Ico, Cur, Gif, Pcx8, Pcx1 };
 
@@ -26,4 +26,4 @@ struct Picture {
     bool hasMask = false;
 };
 
-}  // namespace toolkit
+}  // namespace raster

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
-#include "toolkit/MidiStream.h"
-#include "ui/TunePlayer.h"
+#include "music/MidiStream.h"
+#include "music/TunePlayer.h"
 
-namespace ui {
+namespace music {
 
 // The window's music setting `playMode`: how the tune plays.
 enum PlayMode : int { repeatWithoutEnd = 0, playOnce = 1, doNotPlay = 2 };
@@ -39,8 +39,8 @@ class WindowMusic {
     bool isPlaying() const { return player_.isPlaying(); }
 
   private:
-    toolkit::MidiStream stream_;
+    MidiStream stream_;
     TunePlayer player_;
 };
 
-}  // namespace ui
+}  // namespace music
