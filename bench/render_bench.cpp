@@ -1,7 +1,7 @@
-// How long one redraw of the card takes, end to end (copy the template, decode it, test and
-// decode the avatar, draw it stretched, write the texts, copy into the preview), beside the
-// time Qt's own readers need only to decode the same template and avatar. Every keystroke
-// pays for one redraw, since nothing is cached.
+// How long one card takes to compose, end to end (copy the template, decode it, test and
+// decode the avatar, draw it stretched, write the texts), beside the time Qt's own readers need
+// only to decode the same template and avatar. Every keystroke pays for one, since nothing is
+// cached.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,14 +12,10 @@
 #include <cstdio>
 
 #include "assets/Assets.h"
-#include "card/BuildTemplates.h"
-#include "card/CardSurfaces.h"
-#include "card/RenderCard.h"
 #include "pictures/decoders/LoadPicture.h"
-#include "toolkit/ControlDesign.h"
-#include "toolkit/DrawPanel.h"
 #include "toolkit/Fonts.h"
-#include "toolkit/Window.h"
+#include "ui/design/CardImage.h"
+#include "ui/design/MainWindowDesign.h"
 
 namespace {
 
@@ -28,33 +24,6 @@ constexpr int bigAvatarWidth = 4000;
 constexpr int bigAvatarHeight = 3000;
 
 QString bigAvatarPath;
-
-// A window holding only a canvas like the main window's, for the card's surfaces.
-toolkit::WindowDesign canvasWindow() {
-    toolkit::ControlDesign canvas;
-    canvas.name = QStringLiteral("画板1");
-    canvas.kind = toolkit::ControlKind::DrawPanel;
-    canvas.left = 8;
-    canvas.top = 8;
-    canvas.width = 392;
-    canvas.height = 184;
-    canvas.border = toolkit::BorderStyle::Sunken;
-    toolkit::WindowDesign design;
-    design.name = QStringLiteral("benchWindow");
-    design.outerWidth = 640;
-    design.outerHeight = 451;
-    design.controls = {canvas};
-    return design;
-}
-
-const card::CardTexts& typicalTexts() {
-    static const card::CardTexts texts = {
-        QStringLiteral("zelk0731"),           QStringLiteral("Tarnwick"),
-        QStringLiteral("普通会员"),           QStringLiteral("416832057"),
-        QStringLiteral("等待的人，你在哪？"),
-    };
-    return texts;
-}
 
 // Smooth colours with some fine detail, so the encoder has real work and so has the decoder.
 bool writeBigAvatar(const QString& path) {
@@ -70,15 +39,10 @@ bool writeBigAvatar(const QString& path) {
 }
 
 void renderCardWithAvatar(benchmark::State& state, const QString& avatarPath) {
-    toolkit::Window window(canvasWindow());
-    window.buildControls();
-    card::CardSurfaces surfaces =
-        card::createSurfaces(window, *window.find<toolkit::DrawPanel>(QStringLiteral("画板1")));
-    card::TemplateList templates;
-    card::fillBuiltInTemplates(templates);
+    const ui::CardRenderer renderer;
     for (auto _ : state) {
-        card::renderCard(templates, 0, typicalTexts(), avatarPath, surfaces);
-        benchmark::DoNotOptimize(surfaces.preview->buffer().constBits());
+        const QImage card = renderer.render(0, ui::initialCardTexts(), avatarPath);
+        benchmark::DoNotOptimize(card.constBits());
     }
 }
 

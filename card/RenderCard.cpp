@@ -22,17 +22,17 @@ int centredOffset(int outer, int inner) {
     return static_cast<int>(std::trunc((static_cast<double>(outer) - inner) / 2.0));
 }
 
-void drawBackground(const CardTemplate& card, toolkit::DrawPanel& work) {
+void drawBackground(const CardTemplate& card, toolkit::DrawingSurface& work) {
     const auto background = pictures::loadPictureBytes(card.image);
     if (!background) {
         return;
     }
-    work.setWidth(background->width);
-    work.setHeight(background->height);
+    work.setSize(background->width, background->height);
     work.drawPicture(*background, 0, 0);
 }
 
-void drawAvatar(const CardTemplate& card, const QString& avatarPath, toolkit::DrawPanel& work) {
+void drawAvatar(const CardTemplate& card, const QString& avatarPath,
+                toolkit::DrawingSurface& work) {
     const auto avatar = pictures::loadAvatar(avatarPath);
     if (avatar) {
         work.drawPictureStretched(*avatar, card.avatarLeft, card.avatarTop, card.avatarWidth,
@@ -40,7 +40,7 @@ void drawAvatar(const CardTemplate& card, const QString& avatarPath, toolkit::Dr
     }
 }
 
-void drawTexts(const CardTemplate& card, const CardTexts& texts, toolkit::DrawPanel& work) {
+void drawTexts(const CardTemplate& card, const CardTexts& texts, toolkit::DrawingSurface& work) {
     work.setTextColor(card.textColor);
     int offset = 0;
     for (int row = 0; row < rowCount; ++row) {
@@ -91,10 +91,15 @@ void renderCard(const TemplateList& list, int selection, const CardTexts& texts,
     }
     // A working copy: nothing the drawing does can reach the list's own record.
     const CardTemplate card = list[static_cast<size_t>(selection)];
-    drawBackground(card, *surfaces.work);
-    drawAvatar(card, avatarPath, *surfaces.work);
-    drawTexts(card, texts, *surfaces.work);
+    composeCard(card, texts, avatarPath, *surfaces.work);
     showInPreview(surfaces);
+}
+
+void composeCard(const CardTemplate& card, const CardTexts& texts, const QString& avatarPath,
+                 toolkit::DrawingSurface& work) {
+    drawBackground(card, work);
+    drawAvatar(card, avatarPath, work);
+    drawTexts(card, texts, work);
 }
 
 }  // namespace card

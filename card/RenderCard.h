@@ -7,6 +7,7 @@
 
 #include "card/CardSurfaces.h"
 #include "card/CardTemplate.h"
+#include "toolkit/DrawingSurface.h"
 
 namespace card {
 
@@ -27,5 +28,10 @@ bool isBlankRow(const QString& text);
 // host the first time the card's size changes. A selection outside the list is a fatal error.
 void renderCard(const TemplateList& list, int selection, const CardTexts& texts,
                 const QString& avatarPath, CardSurfaces& surfaces);
+
+// Draws the card of `card` on `work`: sized to the template's picture, which it draws, then the
+// avatar stretched into its box and the non-blank rows. What renderCard composes off-screen.
+void composeCard(const CardTemplate& card, const CardTexts& texts, const QString& avatarPath,
+                 toolkit::DrawingSurface& work);
 
 }  // namespace card

@@ -1,5 +1,5 @@
 // namecard-cli render: the card the window would show for the given inputs, composed by the
-// window's own code on a copy of its canvas, written as the saved card's BMP bytes or as PNG.
+// window's own code, written as the saved card's BMP bytes or as PNG.
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
@@ -8,22 +8,17 @@
 #include <optional>
 
 #include "assets/Assets.h"
-#include "card/BuildTemplates.h"
-#include "card/CardSurfaces.h"
 #include "card/RenderCard.h"
 #include "cli/Commands.h"
 #include "pictures/BmpExport.h"
 #include "pictures/WriteFile.h"
-#include "toolkit/DrawPanel.h"
 #include "toolkit/Fonts.h"
-#include "toolkit/Window.h"
+#include "ui/design/CardImage.h"
 #include "ui/design/MainWindowDesign.h"
 
 namespace cli {
 
 namespace {
-
-const QString canvasName = QStringLiteral("画板1");
 
 enum class OutputFormat { Bmp, Png };
 
@@ -35,32 +30,12 @@ struct RenderRequest {
     OutputFormat format = OutputFormat::Bmp;
 };
 
-// The edit boxes behind the text options, in row order, and the options that set them.
-struct TextOption {
-    const char* option;
-    const char* editBox;
-};
-constexpr TextOption textOptions[card::rowCount] = {
-    {"--nickname", "编辑框1"}, {"--forum", "编辑框2"},     {"--title", "编辑框3"},
-    {"--qq", "编辑框4"},       {"--signature", "编辑框6"},
-};
+// The options that set the card's rows, in row order.
+constexpr const char* textOptions[card::rowCount] = {"--nickname", "--forum", "--title", "--qq",
+                                                     "--signature"};
 
 void complain(const QString& message) {
     std::fprintf(stderr, "namecard-cli render: %s\n", message.toLocal8Bit().constData());
-}
-
-// The texts the window starts with: its edit boxes' stored contents.
-card::CardTexts initialTexts(const toolkit::WindowDesign& design) {
-    card::CardTexts texts;
-    for (int row = 0; row < card::rowCount; ++row) {
-        const QString box = QString::fromUtf8(textOptions[row].editBox);
-        for (const toolkit::ControlDesign& control : design.controls) {
-            if (control.name == box) {
-                texts[row] = control.text;
-            }
-        }
-    }
-    return texts;
 }
 
 std::optional<OutputFormat> formatOf(const QString& output) {
@@ -83,9 +58,8 @@ std::optional<int> templateNumberOf(const QString& text) {
 }
 
 // Fills `request` from the arguments; on bad usage says why on stderr and returns false.
-bool parseArguments(int argc, char** argv, const toolkit::WindowDesign& design,
-                    RenderRequest& request) {
-    request.texts = initialTexts(design);
+bool parseArguments(int argc, char** argv, RenderRequest& request) {
+    request.texts = ui::initialCardTexts();
     bool haveOutput = false;
     for (int i = 1; i < argc; ++i) {
         const QString option = QString::fromLocal8Bit(argv[i]);
@@ -98,7 +72,7 @@ bool parseArguments(int argc, char** argv, const toolkit::WindowDesign& design,
         const QString value = QString::fromLocal8Bit(argv[++i]);
         bool known = false;
         for (int row = 0; row < card::rowCount; ++row) {
-            if (option == QLatin1String(textOptions[row].option)) {
+            if (option == QLatin1String(textOptions[row])) {
                 request.texts[row] = value;
                 known = true;
             }
@@ -138,32 +112,6 @@ bool parseArguments(int argc, char** argv, const toolkit::WindowDesign& design,
     return true;
 }
 
-// The window's design reduced to its canvas: the card needs nothing else (no browser pane).
-std::optional<toolkit::WindowDesign> canvasOnly(toolkit::WindowDesign design) {
-    for (const toolkit::ControlDesign& control : design.controls) {
-        if (control.name == canvasName) {
-            const toolkit::ControlDesign canvas = control;
-            design.controls = {canvas};
-            return design;
-        }
-    }
-    return std::nullopt;
-}
-
-// Composes the card on surfaces made from the window's canvas exactly as the window makes
-// them, and gives back the preview's retained picture.
-QImage composeCard(const RenderRequest& request, const toolkit::WindowDesign& design) {
-    toolkit::Window window(design);
-    window.buildControls();
-    auto* host = window.find<toolkit::DrawPanel>(canvasName);
-    card::CardSurfaces surfaces = card::createSurfaces(window, *host);
-    card::TemplateList templates;
-    card::fillBuiltInTemplates(templates);
-    card::renderCard(templates, request.templateNumber - 1, request.texts, request.avatarPath,
-                     surfaces);
-    return surfaces.preview->buffer().copy();
-}
-
 QByteArray encode(const QImage& card, OutputFormat format) {
     if (format == OutputFormat::Bmp) {
         return pictures::surfaceToBmp(card);
@@ -180,15 +128,9 @@ QByteArray encode(const QImage& card, OutputFormat format) {
 }  // namespace
 
 int runRender(int argc, char** argv) {
-    const toolkit::WindowDesign design = ui::mainWindowDesign();
     RenderRequest request;
-    if (!parseArguments(argc, argv, design, request)) {
+    if (!parseArguments(argc, argv, request)) {
         return 2;
-    }
-    const auto canvasDesign = canvasOnly(design);
-    if (!canvasDesign) {
-        complain(QStringLiteral("the window has no canvas %1").arg(canvasName));
-        return 1;
     }
 
     // The surfaces are widgets, so they need a widget application even with nothing to show.
@@ -200,7 +142,9 @@ int runRender(int argc, char** argv) {
     QApplication app(appArgc, appArgv);
     toolkit::installUiFonts();
 
-    const QByteArray bytes = encode(composeCard(request, *canvasDesign), request.format);
+    const QImage card =
+        ui::renderCardImage(request.templateNumber - 1, request.texts, request.avatarPath);
+    const QByteArray bytes = encode(card, request.format);
     if (bytes.isEmpty() || !pictures::writeFileBytes(request.output, {bytes})) {
         complain(QStringLiteral("cannot write %1").arg(request.output));
         return 1;

@@ -6,23 +6,10 @@
 #include <QScreen>
 
 #include "toolkit/Borders.h"
-#include "toolkit/Fonts.h"
 
 namespace toolkit {
 
 namespace {
-
-// Wraps the picture's pixels without copying them.
-QImage wrap(const raster::Picture& picture) {
-    return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
-                  picture.height, picture.width * 4,
-                  picture.hasMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-}
-
-bool drawable(const raster::Picture& picture) {
-    return picture.width > 0 && picture.height > 0 &&
-           picture.pixels.size() >= static_cast<size_t>(picture.width) * picture.height;
-}
 
 class DrawPanelFrame : public QWidget {
   public:
@@ -63,7 +50,10 @@ class DrawPanelCanvas : public QWidget {
 };
 
 DrawPanel::DrawPanel(Window* window, const ControlDesign& design)
-    : Control(window, design, nullptr), textColor_(design.textColor) {
+    : Control(window, design, nullptr),
+      buffer_(backgroundColor(design.backColor), smoothScaling()) {
+    buffer_.setBackground(backgroundColor(design.backColor), design.backgroundPicture);
+    buffer_.setTextColor(design.textColor);
     auto* frame = new DrawPanelFrame(this->design());
     canvas_ = new DrawPanelCanvas(*this, frame);
     adoptWidget(frame);
@@ -96,99 +86,51 @@ void DrawPanel::setBorder(BorderStyle style) {
 }
 
 void DrawPanel::setBackgroundPicture(std::shared_ptr<const raster::Picture> picture) {
-    mutableDesign().backgroundPicture = std::move(picture);
+    mutableDesign().backgroundPicture = picture;
+    buffer_.setBackground(backgroundColor(design().backColor), std::move(picture));
 }
 
 void DrawPanel::resizeBuffer() {
-    const QSize size(clientWidth(), clientHeight());
     const int inset = borderThickness(design().border);
     if (canvas_) {
-        canvas_->setGeometry(inset, inset, size.width(), size.height());
+        canvas_->setGeometry(inset, inset, clientWidth(), clientHeight());
     }
-    if (buffer_.size() == size) {
-        return;
-    }
-    // What was drawn stays where it was; new room gets the background.
-    const QImage old = buffer_;
-    buffer_ = QImage(size, QImage::Format_RGB32);
-    clear();
-    if (!old.isNull() && !buffer_.isNull()) {
-        QPainter painter(&buffer_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, old);
-    }
+    buffer_.setSize(clientWidth(), clientHeight());
 }
 
 void DrawPanel::clear() {
-    if (buffer_.isNull()) {
-        return;
-    }
-    buffer_.fill(backgroundColor(design().backColor));
-    const auto& pattern = design().backgroundPicture;
-    if (pattern && drawable(*pattern)) {
-        QPainter painter(&buffer_);
-        painter.drawTiledPixmap(buffer_.rect(), QPixmap::fromImage(wrap(*pattern)));
-    }
+    buffer_.clear();
     changed();
 }
 
+void DrawPanel::setSize(int width, int height) {
+    setWidth(width);
+    setHeight(height);
+}
+
 void DrawPanel::drawPicture(const raster::Picture& picture, int x, int y) {
-    if (buffer_.isNull() || !drawable(picture)) {
-        return;
-    }
-    QPainter painter(&buffer_);
-    if (!picture.hasMask) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-    }
-    painter.drawImage(x, y, wrap(picture));
+    buffer_.drawPicture(picture, x, y);
     changed();
 }
 
 void DrawPanel::drawPictureStretched(const raster::Picture& picture, int x, int y, int w, int h) {
-    if (buffer_.isNull() || !drawable(picture) || w <= 0 || h <= 0) {
-        return;
-    }
-    const QImage source = wrap(picture);
-    const QImage scaled =
-        source.size() == QSize(w, h)
-            ? source
-            : source.scaled(w, h, Qt::IgnoreAspectRatio,
-                            smoothScaling() ? Qt::SmoothTransformation : Qt::FastTransformation);
-    QPainter painter(&buffer_);
-    if (!picture.hasMask) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-    }
-    painter.drawImage(x, y, scaled);
+    buffer_.drawPictureStretched(picture, x, y, w, h);
     changed();
 }
 
 void DrawPanel::setTextColor(ColorRef color) {
-    textColor_ = color;
+    buffer_.setTextColor(color);
 }
 
 void DrawPanel::writeText(int x, int y, const QString& text) {
-    if (buffer_.isNull() || text.isEmpty()) {
-        return;
-    }
-    const QFont font = defaultUiFont();
-    QPainter painter(&buffer_);
-    painter.setFont(font);
-    painter.setPen(toQColor(textColor_));
-    painter.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
+    buffer_.writeText(x, y, text);
     changed();
 }
 
 void DrawPanel::copyFrom(const DrawPanel& source) {
-    if (buffer_.isNull() || source.buffer_.isNull()) {
-        return;
-    }
-    QPainter painter(&buffer_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, source.buffer_);
-    painter.end();
+    buffer_.copyFrom(source.buffer_);
     changed();
 }
-
 void DrawPanel::changed() {
     if (canvas_) {
         canvas_->update();

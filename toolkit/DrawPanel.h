@@ -9,32 +9,33 @@
 
 #include "raster/Picture.h"
 #include "toolkit/Control.h"
+#include "toolkit/DrawingSurface.h"
+#include "toolkit/PaintBuffer.h"
 
 namespace toolkit {
 
 class DrawPanelCanvas;
 
-class DrawPanel : public Control {
+class DrawPanel : public Control, public DrawingSurface {
   public:
     DrawPanel(Window* window, const ControlDesign& design);
 
     int clientWidth() const;
     int clientHeight() const;
     // The retained picture: client-sized, 32-bit RGB.
-    const QImage& buffer() const { return buffer_; }
+    const QImage& buffer() const { return buffer_.image(); }
 
     void setBorder(BorderStyle style);
     void setBackgroundPicture(std::shared_ptr<const raster::Picture> picture);
 
-    // Pictures are copied over what is there; icons and cursors go through their mask.
-    void drawPicture(const raster::Picture& picture, int x, int y);
-    // The whole picture scaled to exactly w x h: smoothed (area-averaging when shrinking) when
-    // the display has more than 16 bits per pixel, nearest-pixel otherwise.
-    void drawPictureStretched(const raster::Picture& picture, int x, int y, int w, int h);
-    void setTextColor(ColorRef color);
-    // One line of text in the default font on a transparent background, the top-left corner
-    // of its text cell at x, y.
-    void writeText(int x, int y, const QString& text);
+    // The outer size, as setWidth and setHeight.
+    void setSize(int width, int height) override;
+    void drawPicture(const raster::Picture& picture, int x, int y) override;
+    // Smoothed (area-averaging when shrinking) when the display has more than 16 bits per
+    // pixel, nearest-pixel otherwise.
+    void drawPictureStretched(const raster::Picture& picture, int x, int y, int w, int h) override;
+    void setTextColor(ColorRef color) override;
+    void writeText(int x, int y, const QString& text) override;
     // Copies the whole client area of `source`, from its 0,0, into this surface at 0,0.
     void copyFrom(const DrawPanel& source);
     // Fills the client area with the background colour (and the background picture, tiled).
@@ -53,8 +54,7 @@ class DrawPanel : public Control {
     void changed();
 
     DrawPanelCanvas* canvas_ = nullptr;
-    QImage buffer_;
-    ColorRef textColor_;
+    PaintBuffer buffer_;
 };
 
 }  // namespace toolkit

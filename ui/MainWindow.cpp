@@ -18,10 +18,6 @@ namespace {
 
 using toolkit::EventKind;
 
-// The edit boxes whose text the card shows, in row order.
-const char* const rowBoxes[card::rowCount] = {"编辑框1", "编辑框2", "编辑框3", "编辑框4",
-                                              "编辑框6"};
-
 void processPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -63,44 +59,41 @@ void MainWindow::buildWindow() {
     music_ = std::make_unique<music::WindowMusic>();
     music_->startWindowMusic();
     window_->buildControls();
+    controls_ = MainWindowControls::find(*window_);
     window_->setOnDestroyed([this] { unloaded(); });
     bindHandlers();
 }
 
 void MainWindow::bindHandlers() {
     toolkit::Window& w = *window_;
+    const MainWindowControls& c = controls_;
     w.setHandler(EventKind::created, [this](toolkit::Event&) { created(); });
     w.setHandler(EventKind::firstActivated, [this](toolkit::Event&) {
-        card::buildTemplates(templates_,
-                             *window_->find<toolkit::ComboBox>(QStringLiteral("组合框1")),
-                             [this] { renderCard(); });
+        card::buildTemplates(templates_, *controls_.templateChooser, [this] { renderCard(); });
     });
-    w.setHandler(EventKind::sizeChanged, [this](toolkit::Event&) { relayoutWindow(*window_); });
+    w.setHandler(EventKind::sizeChanged,
+                 [this](toolkit::Event&) { relayoutWindow(*window_, controls_); });
     w.setHandler(EventKind::willBeDestroyed, [](toolkit::Event&) { thankAndOpenHomePage(); });
-    w.find(QStringLiteral("编辑框1"))
-        ->setHandler(EventKind::contentChanged, [this](toolkit::Event&) { renderCard(); });
-    w.find(QStringLiteral("组合框1"))->setHandler(EventKind::itemSelected, [this](toolkit::Event&) {
-        renderCard();
-    });
-    w.find(QStringLiteral("按钮1"))->setHandler(EventKind::clicked, [this](toolkit::Event&) {
-        saveCard();
-    });
-    w.find(QStringLiteral("按钮2"))->setHandler(EventKind::clicked, [this](toolkit::Event&) {
-        chooseAvatar();
-    });
+    c.rowBoxes[0]->setHandler(EventKind::contentChanged, [this](toolkit::Event&) { renderCard(); });
+    c.templateChooser->setHandler(EventKind::itemSelected,
+                                  [this](toolkit::Event&) { renderCard(); });
+    c.saveButton->setHandler(EventKind::clicked, [this](toolkit::Event&) { saveCard(); });
+    c.avatarButton->setHandler(EventKind::clicked, [this](toolkit::Event&) { chooseAvatar(); });
     // The canvas repaints from its buffer by itself and the note answers nothing: these
     // handlers exist and do nothing.
-    w.find(QStringLiteral("画板1"))->setHandler(EventKind::paint, [](toolkit::Event&) {});
-    w.find(QStringLiteral("标签4"))->setHandler(EventKind::feedback, [](toolkit::Event&) {});
+    c.canvas->setHandler(EventKind::paint, [](toolkit::Event&) {});
+    c.aboutNote->setHandler(EventKind::feedback, [](toolkit::Event&) {});
 }
 
 void MainWindow::created() {
     toolkit::Window& w = *window_;
-    surfaces_ = card::createSurfaces(w, *w.find<toolkit::DrawPanel>(QStringLiteral("画板1")));
-    toolkit::Control* nickname = w.find(QStringLiteral("编辑框1"));
-    for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框6", "编辑框5"}) {
-        toolkit::redirectEvents(w.find(QString::fromUtf8(name)), nickname);
+    surfaces_ = card::createSurfaces(w, *controls_.canvas);
+    // Every edit box shares the nickname box's handler: the four other rows, then the avatar.
+    toolkit::Control* nickname = controls_.rowBoxes[0];
+    for (int row = 1; row < card::rowCount; ++row) {
+        toolkit::redirectEvents(controls_.rowBoxes[row], nickname);
     }
+    toolkit::redirectEvents(controls_.avatarBox, nickname);
     // Showing activates the window before it returns: the first activation fills the
     // templates and draws the first card here, with the canvas at its stored size.
     w.setVisible(true);
@@ -108,19 +101,16 @@ void MainWindow::created() {
 }
 
 void MainWindow::renderCard() {
-    toolkit::Window& w = *window_;
     card::CardTexts texts;
     for (int row = 0; row < card::rowCount; ++row) {
-        texts[row] = w.find<toolkit::EditBox>(QString::fromUtf8(rowBoxes[row]))->content();
+        texts[row] = controls_.rowBoxes[row]->content();
     }
-    const int selection = w.find<toolkit::ComboBox>(QStringLiteral("组合框1"))->currentSelection();
-    const QString avatar = w.find<toolkit::EditBox>(QStringLiteral("编辑框5"))->content();
-    card::renderCard(templates_, selection, texts, avatar, surfaces_);
+    card::renderCard(templates_, controls_.templateChooser->currentSelection(), texts,
+                     controls_.avatarBox->content(), surfaces_);
 }
 
 void MainWindow::chooseAvatar() {
-    pictures::chooseAvatar(fileDialog_, *window_->find<toolkit::EditBox>(QStringLiteral("编辑框5")),
-                           window_->widget());
+    pictures::chooseAvatar(fileDialog_, *controls_.avatarBox, window_->widget());
 }
 
 void MainWindow::saveCard() {

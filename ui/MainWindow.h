@@ -10,6 +10,7 @@
 #include "music/WindowMusic.h"
 #include "pictures/CommonDlg.h"
 #include "toolkit/Window.h"
+#include "ui/MainWindowControls.h"
 
 namespace ui {
 
@@ -27,6 +28,8 @@ class MainWindow {
     // Whether the window still exists (it has not been closed).
     bool exists() const;
     toolkit::Window& window() { return *window_; }
+    // Typed handles on the controls, valid from load() until the window is gone.
+    const MainWindowControls& controls() const { return controls_; }
     card::CardSurfaces& surfaces() { return surfaces_; }
     pictures::CommonDlg& fileDialog() { return fileDialog_; }
 
@@ -46,6 +49,7 @@ class MainWindow {
 
     card::TemplateList& templates_;
     std::unique_ptr<toolkit::Window> window_;
+    MainWindowControls controls_;
     card::CardSurfaces surfaces_;
     pictures::CommonDlg fileDialog_;
     std::unique_ptr<music::WindowMusic> music_;

@@ -12,13 +12,10 @@ int cut(double value) {
 
 }  // namespace
 
-void relayoutWindow(toolkit::Window& window) {
-    toolkit::Control* settings = window.find(QStringLiteral("外形框1"));
-    toolkit::Control* about = window.find(QStringLiteral("外形框2"));
-    toolkit::Control* canvas = window.find(QStringLiteral("画板1"));
-    if (!settings || !about || !canvas) {
-        return;
-    }
+void relayoutWindow(toolkit::Window& window, const MainWindowControls& controls) {
+    toolkit::Control* settings = controls.settingsFrame;
+    toolkit::Control* about = controls.aboutFrame;
+    toolkit::Control* canvas = controls.canvas;
     const double clientWidth = window.clientWidth();
     const double outerWidth = window.width();
     window.setWidth(cut(outerWidth - clientWidth + settings->left() + settings->width() + 8.0));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/Window.h"
+#include "ui/MainWindowControls.h"
 
 namespace ui {
 
@@ -9,6 +10,6 @@ namespace ui {
 // user dragged to), keeps the about group 8 pixels above the bottom, and stretches the canvas
 // and the settings group to the height. Setting the width raises sizeChanged again, so a
 // nested run does the rest first; the outer run then writes the same values again.
-void relayoutWindow(toolkit::Window& window);
+void relayoutWindow(toolkit::Window& window, const MainWindowControls& controls);
 
 }  // namespace ui

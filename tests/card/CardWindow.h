@@ -22,7 +22,7 @@ class CardWindow {
 
     ui::MainWindow& main() { return window_; }
     card::TemplateList& templates() { return templates_; }
-    toolkit::EditBox& editBox(const char* name);
+    toolkit::EditBox& editBox(const QString& name);
     toolkit::ComboBox& chooser();
 
     // The preview's retained picture: the card as shown and as saved.
@@ -41,8 +41,7 @@ class CardWindow {
     ui::MainWindow window_;
 };
 
-// The card composed on fresh surfaces made from the window's canvas design, apart from any
-// window: what the window should show for these inputs.
+// The card made without the window: what the window should show for these inputs.
 QImage composeCard(int templateNumber, const card::CardTexts& texts, const QString& avatarPath);
 
 }  // namespace cardtest

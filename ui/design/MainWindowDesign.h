@@ -1,6 +1,7 @@
 // The stored design of the main window: the window and its twenty-one controls.
 #pragma once
 
+#include "card/RenderCard.h"
 #include "toolkit/ControlDesign.h"
 
 namespace ui {
@@ -8,5 +9,12 @@ namespace ui {
 inline const QString mainWindowTitle = QStringLiteral("Tarnwick个性名片制作工具  BY:zelk0731");
 
 toolkit::WindowDesign mainWindowDesign();
+
+// The stored design of the card canvas `画板1`, of which the card surfaces are copies.
+const toolkit::ControlDesign& canvasDesign();
+
+// What the card's five rows hold when the window opens (the edit boxes' stored contents), in
+// row order.
+const card::CardTexts& initialCardTexts();
 
 }  // namespace ui

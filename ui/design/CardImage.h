@@ -1,0 +1,35 @@
+// The card the window shows for given inputs, made without the window: the window's own
+// composing code on a bare buffer with the canvas's settings. The command line, the tests and
+// the benchmarks make their cards here.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include "card/CardTemplate.h"
+#include "card/RenderCard.h"
+
+namespace ui {
+
+class CardRenderer {
+  public:
+    // Takes the built-in templates and the canvas's background and scaling from the running
+    // application: make it on the user-interface thread.
+    CardRenderer();
+
+    // The card of template `templateIndex` (0-based) with `texts` and the avatar named by
+    // `avatarPath` (empty: the default avatar); a null image for an index outside the list.
+    // Safe to call from several threads at once.
+    QImage render(int templateIndex, const card::CardTexts& texts, const QString& avatarPath) const;
+
+  private:
+    card::TemplateList templates_;
+    QColor background_;
+    bool smoothScaling_;
+};
+
+// One card, as CardRenderer().render(...).
+QImage renderCardImage(int templateIndex, const card::CardTexts& texts, const QString& avatarPath);
+
+}  // namespace ui
