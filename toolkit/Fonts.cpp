@@ -12,9 +12,16 @@ constexpr int defaultPixelSize = 12;
 }  // namespace
 
 QFont defaultUiFont() {
-    QFont font(QStringLiteral("Sans Serif"));
+    // A named face rather than the generic "Sans Serif": fontconfig picks another face for Latin
+    // letters under each language, and the card must come out the same whatever the user's
+    // language. It holds both Latin and Chinese letters, and the scripts install it.
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(defaultPixelSize);
     font.setStyleHint(QFont::SansSerif);
+    // Qt turns hinting off on scaled screens, and subpixel smoothing follows the desktop's
+    // settings: either would change the card's pixels from one desktop to the next.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
     return font;
 }
 
