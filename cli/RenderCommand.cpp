@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -145,8 +146,12 @@ int runRender(int argc, char** argv) {
     const QImage card =
         ui::renderCardImage(request.templateNumber - 1, request.texts, request.avatarPath);
     const QByteArray bytes = encode(card, request.format);
-    if (bytes.isEmpty() || !pictures::writeFileBytes(request.output, {bytes})) {
-        complain(QStringLiteral("cannot write %1").arg(request.output));
+    const pictures::WriteResult written =
+        bytes.isEmpty() ? pictures::WriteResult{pictures::WriteProblem::other, ENOMEM}
+                        : pictures::writeFileWithResult(request.output, {bytes});
+    if (!written.written()) {
+        complain(QStringLiteral("cannot write %1: %2")
+                     .arg(request.output, pictures::writeProblemText(written)));
         return 1;
     }
     return 0;

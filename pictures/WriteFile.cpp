@@ -2,82 +2,358 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace pictures {
 
 namespace {
 
-bool isSpecialEntry(const QByteArray& path) {
-    struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode);
+using Pieces = std::initializer_list<QByteArrayView>;
+
+// Linux follows at most 40 links in one path; a longer chain is a loop.
+constexpr int maxLinkHops = 40;
+
+class FileHandle {
+  public:
+    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // 0, or the error of the close, which reports data that never reached the disk.
+    int close() {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+WriteResult problemOf(int error) {
+    switch (error) {
+        case 0:
+            return {};
+        case ENOENT:
+        case ENOTDIR:
+            return {WriteProblem::folderMissing, error};
+        case EACCES:
+        case EPERM:
+            return {WriteProblem::noPermission, error};
+        case EROFS:
+            return {WriteProblem::readOnlyDisk, error};
+        case ENOSPC:
+        case EDQUOT:
+            return {WriteProblem::diskFull, error};
+        case EISDIR:
+            return {WriteProblem::isFolder, error};
+        case ENAMETOOLONG:
+            return {WriteProblem::nameTooLong, error};
+        case ETXTBSY:
+        case EBUSY:
+            return {WriteProblem::inUse, error};
+        case EIO:
+            return {WriteProblem::deviceError, error};
+        default:
+            return {WriteProblem::other, error};
+    }
 }
 
-bool writeAll(int fd, QByteArrayView bytes) {
-    const char* at = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR) {
-            continue;
+WriteResult lastProblem() {
+    return problemOf(errno);
+}
+
+bool isNoRoom(const WriteResult& result) {
+    return result.problem == WriteProblem::diskFull;
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return QByteArrayLiteral(".");
+    }
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The entry a chain of symbolic links ends at (which may not exist yet): that is the file to
+// write, and the links stay as they are.
+bool followLinks(QByteArray& path, WriteResult& problem) {
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return true;  // whatever lstat said, the caller asks again
         }
-        if (written <= 0) {
+        QByteArray target(qMax<qsizetype>(info.st_size, 256) + 1, '\0');
+        const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
+        if (length < 0 || length >= target.size()) {
+            problem = length < 0 ? lastProblem() : problemOf(ENAMETOOLONG);
             return false;
         }
-        at += written;
-        left -= written;
+        target.truncate(length);
+        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
     }
-    return true;
+    problem = problemOf(ELOOP);
+    return false;
+}
+
+WriteResult writeAll(int fd, Pieces pieces) {
+    for (QByteArrayView piece : pieces) {
+        const char* at = piece.data();
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, at, static_cast<size_t>(left));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return written < 0 ? lastProblem() : problemOf(ENOSPC);
+            }
+            at += written;
+            left -= written;
+        }
+    }
+    return {};
+}
+
+qint64 totalSize(Pieces pieces) {
+    qint64 total = 0;
+    for (QByteArrayView piece : pieces) {
+        total += piece.size();
+    }
+    return total;
+}
+
+// A new, empty file beside the target, under a hidden name of its own. The mode is subject to
+// the umask, as any new file's is.
+class TemporaryFile {
+  public:
+    TemporaryFile(const QByteArray& folder, const QByteArray& targetName, mode_t mode) {
+        // Named after the target, so that one left by a crash says what it was; the random part
+        // keeps two programs saving side by side apart.
+        const QByteArray stem = folder + "/." + (targetName.size() <= 200 ? targetName : "card");
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray name = stem + '~';
+            for (int i = 0; i < 8; ++i) {
+                name +=
+                    "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+            }
+            const int fd =
+                ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            if (fd >= 0) {
+                path_ = name;
+                file_ = std::make_unique<FileHandle>(fd);
+                return;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        problem_ = lastProblem();
+    }
+    ~TemporaryFile() {
+        if (!path_.isEmpty()) {
+            ::unlink(path_.constData());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool isOpen() const { return file_ && file_->isOpen(); }
+    int fd() const { return file_->fd(); }
+    const WriteResult& problem() const { return problem_; }
+
+    // Writes the pieces and makes sure they are on the disk before anyone can see them under
+    // the target's name.
+    WriteResult fill(Pieces pieces) {
+        WriteResult result = writeAll(fd(), pieces);
+        if (result.written() && ::fsync(fd()) != 0) {
+            result = lastProblem();
+        }
+        const int closeError = file_->close();
+        return result.written() ? problemOf(closeError) : result;
+    }
+
+    // Puts the complete file in the target's place in one step.
+    WriteResult moveTo(const QByteArray& target) {
+        if (::rename(path_.constData(), target.constData()) != 0) {
+            return lastProblem();
+        }
+        path_.clear();
+        return {};
+    }
+
+  private:
+    QByteArray path_;
+    std::unique_ptr<FileHandle> file_;
+    WriteResult problem_;
+};
+
+WriteResult createNew(const QByteArray& target, Pieces pieces) {
+    TemporaryFile temporary(folderOf(target), nameOf(target), 0666);
+    if (!temporary.isOpen()) {
+        return temporary.problem();
+    }
+    const WriteResult filled = temporary.fill(pieces);
+    return filled.written() ? temporary.moveTo(target) : filled;
+}
+
+bool hasExtendedAttributes(int fd) {
+    return ::flistxattr(fd, nullptr, 0) > 0;
+}
+
+// Whether a file made now in the target's folder would differ from the target in nothing but
+// its content once its permission bits are copied: then replacing costs nothing, and a failure
+// keeps the old file whole.
+bool replaceableBy(const struct stat& target, int temporaryFd) {
+    if (::fchmod(temporaryFd, target.st_mode & 07777) != 0) {
+        return false;
+    }
+    struct stat made {};
+    return ::fstat(temporaryFd, &made) == 0 && made.st_dev == target.st_dev &&
+           made.st_uid == target.st_uid && made.st_gid == target.st_gid &&
+           (made.st_mode & 07777) == (target.st_mode & 07777);
+}
+
+// Over the old content, in the same inode. Reserving the room first makes a full disk fail
+// before anything is overwritten; and the file is cut to length only at the end, since
+// truncating first would free the very blocks reserved for the new content.
+WriteResult overwriteInPlace(FileHandle& file, Pieces pieces) {
+    const qint64 total = totalSize(pieces);
+    if (total > 0 && ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, total) != 0) {
+        const WriteResult reserved = lastProblem();
+        // A file system that cannot reserve room is written all the same.
+        if (reserved.error != EOPNOTSUPP && reserved.error != ENOSYS && reserved.error != EINVAL) {
+            return reserved;
+        }
+    }
+    WriteResult result = writeAll(file.fd(), pieces);
+    if (result.written() && ::ftruncate(file.fd(), total) != 0) {
+        result = lastProblem();
+    }
+    if (result.written() && ::fsync(file.fd()) != 0) {
+        result = lastProblem();
+    }
+    const int closeError = file.close();
+    return result.written() ? problemOf(closeError) : result;
+}
+
+WriteResult writeRegular(const QByteArray& target, const struct stat& seen, Pieces pieces) {
+    // Opening for writing, without truncating, is the one true test of whether the user may
+    // write the file; a replacement through the folder would get round it.
+    FileHandle file(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.isOpen()) {
+        const WriteResult refused = lastProblem();
+        const bool readOnlyBits = (seen.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        return refused.error == EACCES && readOnlyBits
+                   ? WriteResult{WriteProblem::readOnlyFile, EACCES}
+                   : refused;
+    }
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0) {
+        return lastProblem();
+    }
+    if (info.st_nlink == 1 && !hasExtendedAttributes(file.fd())) {
+        TemporaryFile temporary(folderOf(target), nameOf(target), info.st_mode & 0777);
+        // No temporary file (a folder the user may not write) or one that would change more
+        // than the bytes: the old file takes the new content itself.
+        if (temporary.isOpen() && replaceableBy(info, temporary.fd())) {
+            WriteResult result = temporary.fill(pieces);
+            if (result.written()) {
+                result = temporary.moveTo(target);
+            }
+            // Where a whole second copy does not fit, the old file may still have room for the
+            // new content: the reservation below tells without touching it.
+            if (result.written() || !isNoRoom(result)) {
+                return result;
+            }
+        }
+    }
+    return overwriteInPlace(file, pieces);
 }
 
 // A device or FIFO: renaming a new file over it would destroy it, so it gets the bytes itself.
-bool writeInPlace(const QByteArray& path, std::initializer_list<QByteArrayView> pieces) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+WriteResult writeSpecial(const QByteArray& path, Pieces pieces) {
+    FileHandle file(::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        return lastProblem();
     }
-    bool ok = true;
-    for (QByteArrayView piece : pieces) {
-        if (ok && !piece.isEmpty()) {
-            ok = writeAll(fd, piece);
-        }
-    }
-    const bool closed = ::close(fd) == 0;
-    return ok && closed;
-}
-
-bool writeReplacing(const QString& fileName, std::initializer_list<QByteArrayView> pieces) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    for (QByteArrayView piece : pieces) {
-        if (!piece.isEmpty() && file.write(piece.data(), piece.size()) != piece.size()) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    return file.commit();  // also false when the data could not all reach the disk
+    const WriteResult result = writeAll(file.fd(), pieces);
+    const int closeError = file.close();
+    return result.written() ? problemOf(closeError) : result;
 }
 
 }  // namespace
 
-bool writeFileBytes(const QString& fileName, std::initializer_list<QByteArrayView> pieces) {
+WriteResult writeFileWithResult(const QString& fileName, Pieces pieces) {
     if (fileName.isEmpty()) {
-        return false;
+        return {WriteProblem::noName, 0};
     }
-    const QByteArray path = QFile::encodeName(fileName);
+    QByteArray path = QFile::encodeName(fileName);
     if (path.contains('\0')) {
-        return false;
+        return problemOf(EINVAL);
     }
-    if (isSpecialEntry(path)) {
-        return writeInPlace(path, pieces);
+    WriteResult broken;
+    if (!followLinks(path, broken)) {
+        return broken;
     }
-    return writeReplacing(fileName, pieces);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        return errno == ENOENT ? createNew(path, pieces) : lastProblem();
+    }
+    return S_ISREG(info.st_mode) ? writeRegular(path, info, pieces) : writeSpecial(path, pieces);
+}
+
+bool writeFileBytes(const QString& fileName, Pieces pieces) {
+    return writeFileWithResult(fileName, pieces).written();
+}
+
+QString writeProblemText(const WriteResult& result) {
+    switch (result.problem) {
+        case WriteProblem::none:
+            return {};
+        case WriteProblem::noName:
+            return QStringLiteral("没有文件名");
+        case WriteProblem::folderMissing:
+            return QStringLiteral("文件夹不存在");
+        case WriteProblem::noPermission:
+            return QStringLiteral("没有写入权限");
+        case WriteProblem::readOnlyFile:
+            return QStringLiteral("文件是只读的");
+        case WriteProblem::readOnlyDisk:
+            return QStringLiteral("磁盘是只读的");
+        case WriteProblem::diskFull:
+            return QStringLiteral("磁盘空间不足");
+        case WriteProblem::isFolder:
+            return QStringLiteral("这是一个文件夹");
+        case WriteProblem::nameTooLong:
+            return QStringLiteral("文件名太长");
+        case WriteProblem::inUse:
+            return QStringLiteral("文件正在被使用");
+        case WriteProblem::deviceError:
+            return QStringLiteral("磁盘读写出错");
+        case WriteProblem::other:
+            break;
+    }
+    // The system's own words, for the rarer errors.
+    return QStringLiteral("写入失败（%1）")
+        .arg(QString::fromLocal8Bit(std::strerror(result.error)));
 }
 
 }  // namespace pictures

@@ -1,4 +1,5 @@
-// Writing a file in one go, such that a failure never costs the data that was there before.
+// Writing a file in one go, such that a failure never costs the data that was there before, and
+// a replaced file stays the file it was: same inode, owner, links and permissions.
 #pragma once
 
 #include <QByteArrayView>
@@ -7,14 +8,58 @@
 
 namespace pictures {
 
+// Why a file could not be written, in the terms a user can act on.
+enum class WriteProblem {
+    none,
+    noName,         // an empty file name
+    folderMissing,  // the folder (or a folder on the way) does not exist
+    noPermission,   // the user may not write the file or create it in its folder
+    readOnlyFile,   // the file itself is marked read-only
+    readOnlyDisk,   // the file system is mounted read-only
+    diskFull,       // no room (or quota) left for the new content
+    isFolder,       // the name is that of a folder
+    nameTooLong,
+    inUse,  // a running program or a mount holds it
+    deviceError,
+    other,
+};
+
+struct WriteResult {
+    WriteProblem problem = WriteProblem::none;
+    int error = 0;  // the system's error number behind it; 0 when written or not from the system
+
+    bool written() const { return problem == WriteProblem::none; }
+};
+
 // Writes the pieces, in order, as the whole new content of fileName; empty pieces add nothing,
-// so no pieces at all leave an empty file. True once everything is written and closed.
+// so no pieces at all leave an empty file.
 //
-// A regular file (new, existing, or reached through a symbolic link) is written to a temporary
-// file beside it that replaces it only when complete: on any failure (no such folder, no access,
-// a full disk) the old file stays as it was and false comes back. An existing entry that is not
-// a regular file (a FIFO, a terminal, /dev/stdout) is written in place and never replaced.
-// An empty fileName yields false and touches nothing.
+// How, so that nothing but the bytes changes and a failure keeps what was there:
+// - a new file is written under a temporary name in its folder and renamed into place once
+//   complete, so a failure leaves no file at all;
+// - an existing regular file with one link, of the user's own, in a folder the user may write,
+//   without extended attributes (ACLs, labels) is replaced the same way, with its permission
+//   bits copied: a failure (a full disk, say) leaves the old file byte for byte;
+// - any other regular file (hard links, another owner, a folder the user may not write) keeps
+//   its inode and is written in place: the room for the new content is reserved first
+//   (fallocate), so a full disk refuses the write before a byte of the old content changes;
+//   the new bytes then go over the old ones and the file is cut to their length. What cannot
+//   be had in place: on a file system that cannot reserve room (some network and copy-on-write
+//   ones) or after an I/O error or power loss part-way, the file holds part of each;
+// - a symbolic link stays a link: its final target is written by these rules;
+// - an existing entry that is not a regular file (a FIFO, a terminal) is written in place and
+//   never replaced;
+// - a file the user may not write (a read-only file, above all) is refused, unchanged, even
+//   where its folder would let it be replaced.
+WriteResult writeFileWithResult(const QString& fileName,
+                                std::initializer_list<QByteArrayView> pieces);
+
+// The same, true once everything is written and closed. An empty fileName yields false and
+// touches nothing.
 bool writeFileBytes(const QString& fileName, std::initializer_list<QByteArrayView> pieces);
+
+// Why the write failed, as a short Chinese phrase for the user ("磁盘空间不足"); empty when
+// it did not fail.
+QString writeProblemText(const WriteResult& result);
 
 }  // namespace pictures
