@@ -56,11 +56,13 @@ toolkit::FileDialogOptions CommonDlg::dialogOptions() const {
 }
 
 bool CommonDlg::open(QWidget* parent) {
-    const std::optional<QString> chosen = toolkit::showFileDialog(parent, dialogOptions());
+    const std::optional<toolkit::FileDialogChoice> chosen =
+        toolkit::showFileDialog(parent, dialogOptions());
     if (!chosen) {
         return false;
     }
-    fileName = *chosen;
+    fileName = chosen->path;
+    chosenFilterIndex = chosen->filterIndex;
     if (!keepCurrentDirectory) {
         QDir::setCurrent(QFileInfo(fileName).absolutePath());
     }

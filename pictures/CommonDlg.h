@@ -29,9 +29,12 @@ class CommonDlg {
     bool overwritePrompt = true;
     bool pathMustExist = true;
     bool keepCurrentDirectory = false;
+    // Out only: the 0-based type that was selected when the last dialog was confirmed.
+    int chosenFilterIndex = 0;
 
     // Shows the dialog modal over parent. True when the user confirmed a file: fileName then
-    // holds its full path and, unless keepCurrentDirectory, the current directory is its folder.
+    // holds its full path, chosenFilterIndex the type selected, and, unless
+    // keepCurrentDirectory, the current directory is the file's folder.
     // False (and nothing changed) when the dialog was cancelled, closed or failed.
     bool open(QWidget* parent);
 

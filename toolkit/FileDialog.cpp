@@ -1,9 +1,13 @@
 #include "toolkit/FileDialog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace toolkit {
@@ -72,22 +76,73 @@ QFileDialog::FileMode fileModeFor(const FileDialogOptions& options) {
     return existingOnly ? QFileDialog::ExistingFile : QFileDialog::AnyFile;
 }
 
-void setFilters(QFileDialog& dialog, const FileDialogOptions& options) {
-    if (options.filters.isEmpty()) {
-        return;
-    }
+QStringList qtNameFilters(const FileDialogOptions& options) {
     QStringList names;
     for (const FileFilter& filter : options.filters) {
         names << qtNameFilter(filter);
     }
+    return names;
+}
+
+void setFilters(QFileDialog& dialog, const QStringList& names, int selected) {
+    if (names.isEmpty()) {
+        return;
+    }
     dialog.setNameFilters(names);
-    const bool inRange = options.selectedFilter >= 0 && options.selectedFilter < names.size();
-    dialog.selectNameFilter(names.at(inRange ? options.selectedFilter : 0));
+    const bool inRange = selected >= 0 && selected < names.size();
+    dialog.selectNameFilter(names.at(inRange ? selected : 0));
+}
+
+// Which type a text of the dialog's names: Qt gives the type's full filter or, with
+// HideNameFilterDetails, the shown text, which is our description.
+qsizetype typeIndexOf(const QString& text, const FileDialogOptions& options,
+                      const QStringList& names) {
+    const qsizetype exact = names.indexOf(text);
+    if (exact >= 0) {
+        return exact;
+    }
+    for (qsizetype i = 0; i < options.filters.size(); ++i) {
+        if (options.filters.at(i).description == text) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The extension a type stands for: that of its first mask, when it names one ("*.png"), else
+// none ("*", "card*").
+QString extensionOf(const FileFilter& filter) {
+    const QString first = filter.pattern.section(u';', 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("*."))) {
+        return {};
+    }
+    const QString extension = first.mid(2);
+    const bool concrete = !extension.isEmpty() && !extension.contains(u'*') &&
+                          !extension.contains(u'?') && !extension.contains(u'[');
+    return concrete ? extension : QString();
+}
+
+// Qt's dialog keeps one default suffix whatever type is picked; the system dialogs of Windows
+// add the extension of the picked type instead, so a name typed with the PNG type selected
+// becomes a .png file.
+void followTypeWithExtension(QFileDialog& dialog, const FileDialogOptions& options,
+                             const QStringList& names) {
+    if (options.defaultExtension.isEmpty()) {
+        return;
+    }
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, &options, names](const QString& name) {
+            const qsizetype index = typeIndexOf(name, options, names);
+            const QString extension =
+                index >= 0 ? extensionOf(options.filters.at(index)) : QString();
+            dialog.setDefaultSuffix(extension.isEmpty() ? options.defaultExtension : extension);
+        });
 }
 
 void setStartingPlace(QFileDialog& dialog, const FileDialogOptions& options) {
     // Without a folder of our own, Qt would reopen the folder of an earlier run.
-    dialog.setDirectory(options.initialFolder.isEmpty() ? QDir::currentPath()
+    dialog.setDirectory(options.initialFolder.isEmpty() ? defaultStartingFolder()
                                                         : options.initialFolder);
     // A full path as initial name wins over the initial folder (selectFile opens its folder).
     const QString initialName = options.initialName.left(maxFileDialogPath);
@@ -98,7 +153,19 @@ void setStartingPlace(QFileDialog& dialog, const FileDialogOptions& options) {
 
 }  // namespace
 
-std::optional<QString> showFileDialog(QWidget* parent, const FileDialogOptions& options) {
+QString defaultStartingFolder() {
+    // The effective user's rights, as the save itself will have them.
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0) {
+        return QDir::currentPath();
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        return pictures;
+    }
+    return QDir::homePath();
+}
+
+std::optional<FileDialogChoice> showFileDialog(QWidget* parent, const FileDialogOptions& options) {
     CheckingFileDialog dialog(parent, options.pathMustExist, options.createPrompt);
     dialog.setObjectName(QString::fromLatin1(fileDialogObjectName));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -116,7 +183,9 @@ std::optional<QString> showFileDialog(QWidget* parent, const FileDialogOptions& 
     }
     // The types before the name: choosing a type in a save dialog rewrites the extension of the
     // name already shown, and the initial name must stay as given.
-    setFilters(dialog, options);
+    const QStringList names = qtNameFilters(options);
+    setFilters(dialog, names, options.selectedFilter);
+    followTypeWithExtension(dialog, options, names);
     setStartingPlace(dialog, options);
 
     // Qt tests a typed relative name against the process's current directory in places (whether
@@ -131,6 +200,7 @@ std::optional<QString> showFileDialog(QWidget* parent, const FileDialogOptions& 
     QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog,
                      [&chosen](const QStringList& files) { chosen = files.value(0); });
     const int result = dialog.exec();
+    const qsizetype selectedType = typeIndexOf(dialog.selectedNameFilter(), options, names);
     QDir::setCurrent(callersDirectory);
     if (result != QDialog::Accepted || chosen.isEmpty()) {
         return std::nullopt;
@@ -139,7 +209,7 @@ std::optional<QString> showFileDialog(QWidget* parent, const FileDialogOptions& 
     if (chosen.size() > maxFileDialogPath) {
         return std::nullopt;
     }
-    return chosen;
+    return FileDialogChoice{chosen, static_cast<int>(qMax(qsizetype{0}, selectedType))};
 }
 
 }  // namespace toolkit

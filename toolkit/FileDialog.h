@@ -24,14 +24,23 @@ struct FileDialogOptions {
     FileDialogKind kind = FileDialogKind::Open;
     QString caption;  // empty: Qt's own caption for the kind
     QList<FileFilter> filters;
-    int selectedFilter = 0;    // 0-based; out of range selects the first
-    QString initialName;       // a full path or a bare name; only its first 259 characters count
-    QString initialFolder;     // empty: the current directory
-    QString defaultExtension;  // without its dot, added to a typed name that has no extension
+    int selectedFilter = 0;  // 0-based; out of range selects the first
+    QString initialName;     // a full path or a bare name; only its first 259 characters count
+    QString initialFolder;   // empty: the current directory, or where the user can write
+    // Without its dot, added to a typed name that has no extension. Once the user picks another
+    // type, that type's extension is added instead, as the system dialogs of Windows do.
+    QString defaultExtension;
     bool createPrompt = false;
     bool fileMustExist = true;
     bool overwritePrompt = true;
     bool pathMustExist = true;
+};
+
+// What the user confirmed: the file's full path and the 0-based type that was selected (0 when
+// the dialog had no types).
+struct FileDialogChoice {
+    QString path;
+    int filterIndex = 0;
 };
 
 // The longest path the dialog can hand back; a longer choice counts as a failed dialog.
@@ -41,7 +50,12 @@ inline constexpr int maxFileDialogPath = 259;
 inline constexpr char fileDialogObjectName[] = "fileDialog";
 
 // Shows the dialog modal over parent (which may be null) and waits until it closes. Yields the
-// full path of the confirmed file, or nothing when the user cancels or the path is too long.
-std::optional<QString> showFileDialog(QWidget* parent, const FileDialogOptions& options);
+// confirmed choice, or nothing when the user cancels or the path is too long.
+std::optional<FileDialogChoice> showFileDialog(QWidget* parent, const FileDialogOptions& options);
+
+// Where a dialog without an initial folder starts: the current directory when the user may
+// write there, else the user's Pictures folder when it exists, else the home folder. (Started
+// from a program folder that belongs to the system, a save would otherwise first be refused.)
+QString defaultStartingFolder();
 
 }  // namespace toolkit

@@ -1,4 +1,8 @@
 // The file dialog component over the real Qt file dialog, driven as a user would.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -18,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "pictures/CommonDlg.h"
 #include "tests/files/QtPrinters.h"
@@ -381,6 +386,151 @@ TEST_F(CommonDlgTest, ShowsTheFilterPairs) {
         EXPECT_EQ(selected, c.selected);
         EXPECT_EQ(masks, c.masks);
         EXPECT_EQ(title, QStringLiteral("选择个性头像"));
+    }
+}
+
+// Picking a type with the keyboard, as a user does in the closed list: Qt's dialog reacts to
+// the user's choice only, not to a change of the list by the program.
+void pickType(QFileDialog* dialog, int index) {
+    QComboBox* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setFocus();
+    while (types->currentIndex() != index) {
+        const int before = types->currentIndex();
+        QTest::keyClick(types, before < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(types->currentIndex(), before);
+    }
+}
+
+TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
+    struct Case {
+        const char* name;
+        std::vector<int> picked;  // the types the user selects, in order
+        const char* typed;
+        const char* confirmed;
+        int chosenType;
+    };
+    const Case cases[] = {
+        {"first type kept", {}, "card", "card.bmp", 0},
+        {"second type", {1}, "card", "card.png", 1},
+        {"second type, then back", {1, 0}, "card", "card.bmp", 0},
+        {"typed extension stays", {1}, "card.bmp", "card.bmp", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures::CommonDlg dlg;
+        dlg.dialogType = 1;
+        dlg.filter = QStringLiteral("图片文件(*.bmp)|*.bmp|PNG 图片(*.png)|*.png");
+        dlg.defaultExtension = QStringLiteral("bmp");
+        dlg.initialDirectory = folder_;
+        dlg.chosenFilterIndex = -1;
+        const QString typed = QString::fromUtf8(c.typed);
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            waitUntilReady(dialog);
+            for (int type : c.picked) {
+                pickType(dialog, type);
+            }
+            typeAndConfirm(dialog, typed);
+        });
+        ASSERT_TRUE(dlg.open(nullptr));
+        EXPECT_EQ(dlg.fileName, inFolder(c.confirmed));
+        EXPECT_EQ(dlg.chosenFilterIndex, c.chosenType);
+        EXPECT_EQ(dlg.defaultExtension, QStringLiteral("bmp"));  // the setting itself stays
+    }
+}
+
+// A folder that refuses writing, even to root: a read-only file system when we are root, else
+// a folder without write permission.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(const QString& folder) : folder_(QFile::encodeName(folder)) {
+        if (::geteuid() == 0) {
+            made_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+            mounted_ = made_;
+        } else {
+            made_ = ::chmod(folder_.constData(), 0555) == 0;
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) {
+            ::umount2(folder_.constData(), MNT_DETACH);
+        } else if (made_) {
+            ::chmod(folder_.constData(), 0755);
+        }
+    }
+    bool isMade() const { return made_; }
+
+  private:
+    QByteArray folder_;
+    bool made_ = false;
+    bool mounted_ = false;
+};
+
+// HOME pointed at a folder of the test's own for a scope.
+class HomeFolder {
+  public:
+    explicit HomeFolder(const QString& home)
+        : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", QFile::encodeName(home));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~HomeFolder() {
+        qputenv("HOME", oldHome_);
+        if (oldConfig_.isEmpty()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", oldConfig_);
+        }
+    }
+
+  private:
+    QByteArray oldHome_;
+    QByteArray oldConfig_;
+};
+
+TEST_F(CommonDlgTest, WithoutAFolderOfItsOwnStartsWhereTheUserCanWrite) {
+    struct Case {
+        const char* name;
+        bool workingFolderWritable;
+        bool picturesFolderExists;
+        const char* expected;  // in the test folder
+    };
+    const Case cases[] = {
+        {"writable working folder", true, true, "work"},
+        {"read-only working folder", false, true, "home/Pictures"},
+        {"read-only working folder, no Pictures", false, false, "home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        ASSERT_TRUE(place.isValid());
+        const QString root = QDir(place.path()).canonicalPath();
+        ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("work")));
+        ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("home")));
+        if (c.picturesFolderExists) {
+            ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("home/Pictures")));
+        }
+        HomeFolder home(root + QStringLiteral("/home"));
+        std::optional<ReadOnlyFolder> readOnly;
+        if (!c.workingFolderWritable) {
+            readOnly.emplace(root + QStringLiteral("/work"));
+            if (!readOnly->isMade()) {
+                GTEST_SKIP() << "no way to make a read-only folder here";
+            }
+        }
+        ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("/work")));
+        for (int kind : {1, 0}) {  // the card's save dialog, then the avatar's open dialog
+            pictures::CommonDlg dlg;
+            dlg.dialogType = kind;
+            QString shown;
+            whenShown<QFileDialog>([&shown](QFileDialog* dialog) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            EXPECT_FALSE(dlg.open(nullptr));
+            EXPECT_EQ(shown, root + u'/' + QString::fromUtf8(c.expected)) << "dialog type " << kind;
+        }
+        QDir::setCurrent(startDirectory_);
     }
 }
 
