@@ -88,6 +88,9 @@ void MainWindow::bindHandlers() {
 void MainWindow::created() {
     toolkit::Window& w = *window_;
     surfaces_ = card::createSurfaces(w, *controls_.canvas);
+    pictures::offerCardMenu(*surfaces_.preview);
+    pictures::acceptAvatarDrops({controls_.canvas->widget(), controls_.settingsFrame->widget()},
+                                *controls_.avatarBox);
     // Every edit box shares the nickname box's handler: the four other rows, then the avatar.
     toolkit::Control* nickname = controls_.rowBoxes[0];
     for (int row = 1; row < card::rowCount; ++row) {

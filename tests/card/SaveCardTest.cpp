@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,9 @@
 #include <QTest>
 #include <QtEndian>
 #include <memory>
+#include <optional>
 
+#include "pictures/CardFileActions.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
@@ -86,6 +89,38 @@ class SaveCardTest : public ::testing::Test {
         window_->main().saveCard();
     }
 
+    // Saves as saveAs does, and also answers a box about a failed save, if one comes: yields
+    // the text of every such box (none when the save succeeded).
+    QStringList saveFailingAs(const QString& name,
+                              std::optional<QMessageBox::StandardButton> replace = {}) {
+        QStringList failures;
+        FileDialogDriver driver;
+        auto answerFailure = [&driver, &failures] {
+            driver.whenMessageBoxShown([&failures](QMessageBox* box) {
+                EXPECT_EQ(box->objectName(), QString::fromLatin1(pictures::saveFailedBoxName));
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
+                EXPECT_EQ(box->buttons().size(), 1);
+                EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+                failures << box->text();
+                FileDialogDriver::press(box, QMessageBox::Ok);
+            });
+        };
+        driver.whenFileDialogShown([&](QFileDialog* dialog) {
+            if (replace) {
+                // The failure box can only come once the replace question is answered.
+                driver.whenMessageBoxShown([&, answer = *replace](QMessageBox* box) {
+                    answerFailure();
+                    FileDialogDriver::press(box, answer);
+                });
+            } else {
+                answerFailure();
+            }
+            FileDialogDriver::typeAndConfirm(dialog, name);
+        });
+        window_->main().saveCard();
+        return failures;
+    }
+
     void cancelSave() {
         FileDialogDriver driver;
         driver.whenFileDialogShown([](QFileDialog* dialog) { FileDialogDriver::cancel(dialog); });
@@ -122,7 +157,7 @@ TEST_F(SaveCardTest, TypedNameGetsBmpOnlyWhenItHasNoExtension) {
     };
     const NameCase cases[] = {
         {QStringLiteral("plain"), QStringLiteral("plain.bmp")},
-        {QStringLiteral("other.png"), QStringLiteral("other.png")},
+        {QStringLiteral("other.jpg"), QStringLiteral("other.jpg")},
         {QStringLiteral("名片"), QStringLiteral("名片.bmp")},
     };
     for (const NameCase& c : cases) {
@@ -170,7 +205,8 @@ class ReadOnlyFolder {
     // impossible here.
     bool make(const QString& file, const QByteArray& bytes) {
         if (geteuid() != 0) {
-            return writeBytes(file, bytes) &&
+            // The file too: a writable file in it would be written in place.
+            return writeBytes(file, bytes) && QFile::setPermissions(file, QFile::ReadOwner) &&
                    QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
         }
         if (QProcess::execute(QStringLiteral("mount"),
@@ -190,7 +226,7 @@ class ReadOnlyFolder {
     bool mounted_ = false;
 };
 
-TEST_F(SaveCardTest, UnwritableTargetWritesNothingAndKeepsTheOldFile) {
+TEST_F(SaveCardTest, UnwritableTargetSaysWhyAndKeepsTheOldFile) {
     const QString locked = path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("locked")));
     const QString existing = locked + QStringLiteral("/old.bmp");
@@ -199,13 +235,31 @@ TEST_F(SaveCardTest, UnwritableTargetWritesNothingAndKeepsTheOldFile) {
     if (!readOnly.make(existing, oldBytes)) {
         GTEST_SKIP() << "no way to make a read-only folder here";
     }
+    // Root meets the read-only file system; an ordinary user the permission bits.
+    const bool root = geteuid() == 0;
 
-    saveAs(existing, QMessageBox::Yes);
+    const QStringList replaced = saveFailingAs(existing, QMessageBox::Yes);
+    EXPECT_EQ(replaced, QStringList{QStringLiteral("名片没有保存。\n文件：%1\n原因：%2。")
+                                        .arg(existing, root ? QStringLiteral("磁盘是只读的")
+                                                            : QStringLiteral("文件是只读的"))});
     EXPECT_EQ(readBytes(existing), oldBytes);
-    saveAs(locked + QStringLiteral("/new.bmp"));
-    EXPECT_FALSE(QFileInfo::exists(locked + QStringLiteral("/new.bmp")));
+
+    const QString fresh = locked + QStringLiteral("/new.bmp");
+    const QStringList created = saveFailingAs(fresh);
+    EXPECT_EQ(created, QStringList{QStringLiteral("名片没有保存。\n文件：%1\n原因：%2。")
+                                       .arg(fresh, root ? QStringLiteral("磁盘是只读的")
+                                                        : QStringLiteral("没有写入权限"))});
     EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("old.bmp")});
+}
+
+TEST_F(SaveCardTest, SuccessfulSaveShowsNoBox) {
+    const QString file = path(QStringLiteral("card.bmp"));
+    EXPECT_TRUE(saveFailingAs(file).isEmpty());
+    expectBmpOf(readBytes(file), window_->card());
+    // Replacing an existing file, too.
+    EXPECT_TRUE(saveFailingAs(file, QMessageBox::Yes).isEmpty());
+    expectBmpOf(readBytes(file), window_->card());
 }
 
 TEST_F(SaveCardTest, ChosenAvatarIsTheSaveDialogsFirstNameAndCanBeReplacedByTheCard) {
@@ -270,6 +324,81 @@ TEST_F(SaveCardTest, CancellingTheAvatarDialogLeavesTheAvatarBox) {
     EXPECT_EQ(driver.stepsRun(), 1);
     EXPECT_EQ(window_->editBox("编辑框5").content(), QStringLiteral("typed by hand"));
     EXPECT_TRUE(window_->main().fileDialog().fileName.isEmpty());
+}
+
+// Picks a type in the dialog's list with the keyboard, as a user does.
+void pickType(QFileDialog* dialog, int index) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setFocus();
+    while (types->currentIndex() != index) {
+        const int before = types->currentIndex();
+        QTest::keyClick(types, before < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(types->currentIndex(), before);
+    }
+}
+
+TEST_F(SaveCardTest, OffersBmpFirstAndPng) {
+    FileDialogDriver driver;
+    QStringList types;
+    int selected = -1;
+    driver.whenFileDialogShown([&](QFileDialog* dialog) {
+        if (auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < list->count(); ++i) {
+                types << list->itemText(i);
+            }
+            selected = list->currentIndex();
+        }
+        FileDialogDriver::cancel(dialog);
+    });
+    window_->main().saveCard();
+    EXPECT_EQ(types,
+              (QStringList{QStringLiteral("图片文件(*.bmp)"), QStringLiteral("PNG 图片(*.png)")}));
+    EXPECT_EQ(selected, 0);
+}
+
+TEST_F(SaveCardTest, PngTypeOrPngNameGivesAPngOfTheSamePixels) {
+    struct FormatCase {
+        const char* name;
+        int type;  // the type picked in the dialog
+        QString typed;
+        QString written;
+        bool png;
+    };
+    const FormatCase cases[] = {
+        {"PNG type, bare name", 1, QStringLiteral("card"), QStringLiteral("card.png"), true},
+        {"BMP type, .png name", 0, QStringLiteral("typed.png"), QStringLiteral("typed.png"), true},
+        {"BMP type, .PNG name", 0, QStringLiteral("LOUD.PNG"), QStringLiteral("LOUD.PNG"), true},
+        {"PNG type, other extension", 1, QStringLiteral("odd.gif"), QStringLiteral("odd.gif"),
+         true},
+        {"BMP type, bare name", 0, QStringLiteral("plain"), QStringLiteral("plain.bmp"), false},
+    };
+    window_->selectTemplate(3);
+    const QString bmpFile = path(QStringLiteral("reference.bmp"));
+    saveAs(bmpFile);
+    const QImage bmp = QImage(bmpFile, "BMP").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(bmp.isNull());
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileDialogDriver driver;
+        driver.whenFileDialogShown([&](QFileDialog* dialog) {
+            pickType(dialog, c.type);
+            FileDialogDriver::typeAndConfirm(dialog, path(c.typed));
+        });
+        window_->main().saveCard();
+        ASSERT_EQ(driver.stepsRun(), 1);
+        EXPECT_EQ(window_->main().fileDialog().fileName, path(c.written));
+        const QByteArray bytes = readBytes(path(c.written));
+        if (!c.png) {
+            expectBmpOf(bytes, window_->card());
+            continue;
+        }
+        ASSERT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+        const QImage png = QImage::fromData(bytes, "PNG");
+        EXPECT_FALSE(png.hasAlphaChannel());
+        EXPECT_EQ(differingPixels(png.convertToFormat(QImage::Format_RGB32), bmp, wholeCard), 0);
+        EXPECT_LT(bytes.size(), savedCardBytes / 3);
+    }
 }
 
 }  // namespace
