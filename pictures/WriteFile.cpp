@@ -222,7 +222,8 @@ bool hasExtendedAttributes(int fd) {
 // its content once its permission bits are copied: then replacing costs nothing, and a failure
 // keeps the old file whole.
 bool replaceableBy(const struct stat& target, int temporaryFd) {
-    if (::fchmod(temporaryFd, target.st_mode & 07777) != 0) {
+    // A folder's default ACL would give the new file an ACL the old one did not have.
+    if (hasExtendedAttributes(temporaryFd) || ::fchmod(temporaryFd, target.st_mode & 07777) != 0) {
         return false;
     }
     struct stat made {};

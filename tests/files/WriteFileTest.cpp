@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,18 @@ class Folder {
     void symbolicLink(const char* target, const char* name) {
         ASSERT_EQ(::symlink(target, native(name).constData()), 0);
     }
+    // An extended attribute; the case is skipped where the file system keeps none.
+    void setAttribute(const char* name, const char* attribute, const QByteArray& value) {
+        if (::setxattr(native(name).constData(), attribute, value.constData(),
+                       static_cast<size_t>(value.size()), 0) != 0) {
+            GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+        }
+    }
+    QByteArray attribute(const char* name, const char* attribute) const {
+        char value[256];
+        const ssize_t length = ::getxattr(native(name).constData(), attribute, value, sizeof value);
+        return length < 0 ? QByteArray("<none>") : QByteArray(value, length);
+    }
     // A file system of its own, this small, in place of the folder.
     bool mountSmall(const char* size) {
         const QByteArray options = QByteArray("size=") + size + ",mode=0755";
@@ -197,7 +210,9 @@ TEST_P(WriteFileCaseTest, LeavesWhatAUserExpects) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     }
     c.prepare(folder);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {
+        return;
+    }
     const WriteResult result =
         c.runAs == RunAs::testUser
             ? writeAsTestUser(folder.path(c.target), c.bytes)
@@ -256,6 +271,17 @@ std::vector<WriteCase> writeCases() {
              EXPECT_EQ(readAll(f.path("card.bmp")), bytes);
              EXPECT_EQ(statOf(f.path("card.bmp")).st_uid, user.uid);
              EXPECT_EQ(statOf(f.path("card.bmp")).st_gid, user.gid);
+         }},
+        // Such as an ACL or a note a file manager keeps: a new file would not have it.
+        {"FileWithExtendedAttributes", Needs::nothing, nullptr,
+         [old](Folder& f) {
+             f.put("card.bmp", old);
+             f.setAttribute("card.bmp", "user.comment", "my card");
+         },
+         RunAs::self, "card.bmp", newCard(), WriteProblem::none,
+         [](const Folder& f, const QByteArray& bytes) {
+             EXPECT_EQ(readAll(f.path("card.bmp")), bytes);
+             EXPECT_EQ(f.attribute("card.bmp", "user.comment"), QByteArray("my card"));
          }},
         {"SymbolicLink", Needs::nothing, nullptr,
          [old](Folder& f) {
