@@ -17,6 +17,7 @@ namespace {
 constexpr int bytesPerPixel = 3;  // 8-bit red, green, blue
 constexpr int filterCount = 5;    // none, sub, up, average, Paeth
 constexpr int perRowChoice = filterCount;
+constexpr int zlibDefaultMemoryLevel = 8;
 
 constexpr char signature[] = "\x89PNG\r\n\x1a\n";
 
@@ -159,7 +160,7 @@ std::optional<QByteArray> smallestImageData(const QByteArray& rgb, int width, in
         }
     }
     if (smallest) {
-        keepSmaller(smallest, compressed(bestRows, 8, Z_DEFAULT_STRATEGY));
+        keepSmaller(smallest, compressed(bestRows, zlibDefaultMemoryLevel, Z_DEFAULT_STRATEGY));
         keepSmaller(smallest, compressed(bestRows, MAX_MEM_LEVEL, Z_FILTERED));
     }
     return smallest;
