@@ -24,6 +24,7 @@ Control::Control(Window* window, ControlDesign design, QWidget* widget)
     : window_(window), design_(std::move(design)), widget_(widget) {
     if (widget_) {
         widget_->setObjectName(design_.name);
+        widget_->setEnabled(design_.enabled);
     }
 }
 

@@ -90,8 +90,6 @@ struct ControlDesign {
     // DrawPanel
     std::shared_ptr<const raster::Picture>
         backgroundPicture;  // tiled from the top left; none: colour
-    ColorRef brushColor = 0x00FFFFFF;
-    ColorRef penColor = 0x00000000;
 
     // HtmlViewer
     int fontSize = 2;  // five steps, 0 (smallest) to 4 (largest)
@@ -103,12 +101,19 @@ struct ControlDesign {
     int itemHeightExtra = 1;  // pixels added to the platform's item height
 };
 
+// What a drag of the window's frame may change.
+enum class FrameResizing {
+    None,
+    HeightOnly,  // the width is the program's: the window manager is told it is fixed
+    Both,
+};
+
 struct WindowDesign {
     QString name;
     QString title;
     int outerWidth = 0;
     int outerHeight = 0;
-    bool resizable = true;
+    FrameResizing resizing = FrameResizing::Both;
     bool minimizeButton = true;
     bool maximizeButton = false;
     ColorRef backColor = systemDefaultColor;

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "toolkit/HyperLinker.h"
 #include "toolkit/Label.h"
 #include "toolkit/ShapeBox.h"
+#include "toolkit/WindowManagerFrame.h"
 #include "toolkit/WindowWidget.h"
 #include "toolkit/WindowlessControl.h"
 
@@ -50,7 +52,7 @@ QIcon iconFrom(const raster::Picture& picture) {
 
 Window::Window(const WindowDesign& design)
     : Control(this, windowRecord(design), nullptr), windowDesign_(design) {
-    windowWidget_ = new WindowWidget(*this);
+    windowWidget_ = new WindowWidget(*this, design);
     adoptWidget(windowWidget_);
     windowWidget_->setWindowTitle(design.title);
     QPalette palette = windowWidget_->palette();
@@ -59,24 +61,28 @@ Window::Window(const WindowDesign& design)
     if (design.icon) {
         windowWidget_->setWindowIcon(iconFrom(*design.icon));
     }
-    // The platform window exists from here on, so the frame's metrics are known (where a
-    // desktop draws a frame) when the outer size is applied.
+    // The platform window exists from here on, and every place is given for the client area,
+    // which Qt hands to the window manager as is (static gravity). No frame is known before a
+    // window manager has framed the window on the screen: until then the outer rectangle is
+    // the client rectangle.
     static_cast<void>(windowWidget_->winId());
-    if (const QWindow* handle = windowWidget_->windowHandle()) {
-        marginsAtCreation_ = handle->frameMargins();
-    }
-    applyOuterSize(design.outerWidth, design.outerHeight);
-    // Centred on the screen, each quotient cut toward zero (negative on a small screen).
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        windowWidget_->move(area.x() + (area.width() - design.outerWidth) / 2,
-                            area.y() + (area.height() - design.outerHeight) / 2);
-    }
+    setClientGeometry(QRect(centredCorner(), QSize(design.outerWidth, design.outerHeight)));
     // Qt reports the first move and resize when the window is first shown; they change
     // nothing, so they raise nothing.
     reportedClientSize_ = QSize(clientWidth(), clientHeight());
     reportedPosition_ = QPoint(left(), top());
     stacks_[nullptr] = {};
+}
+
+// Centred on the screen, each quotient cut toward zero (negative on a small screen).
+QPoint Window::centredCorner() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return {};
+    }
+    const QRect area = screen->geometry();
+    return {area.x() + (area.width() - windowDesign_.outerWidth) / 2,
+            area.y() + (area.height() - windowDesign_.outerHeight) / 2};
 }
 
 Window::~Window() {
@@ -214,25 +220,27 @@ void Window::syncStack(const Control* parent) {
     }
 }
 
+// Qt's own idea of the frame is re-read only after a move or resize: the window layer keeps
+// the frame as the window manager last reported it, around the client rectangle Qt knows.
 int Window::left() const {
-    return windowWidget_ ? windowWidget_->frameGeometry().x() : 0;
+    return windowWidget_ ? windowWidget_->geometry().x() - frame_.left() : 0;
 }
 int Window::top() const {
-    return windowWidget_ ? windowWidget_->frameGeometry().y() : 0;
+    return windowWidget_ ? windowWidget_->geometry().y() - frame_.top() : 0;
 }
 
 int Window::width() const {
     if (!windowWidget_ || windowWidget_->isMinimized()) {
         return 0;
     }
-    return windowWidget_->frameGeometry().width();
+    return windowWidget_->width() + frame_.left() + frame_.right();
 }
 
 int Window::height() const {
     if (!windowWidget_ || windowWidget_->isMinimized()) {
         return 0;
     }
-    return windowWidget_->frameGeometry().height();
+    return windowWidget_->height() + frame_.top() + frame_.bottom();
 }
 
 int Window::clientWidth() const {
@@ -245,41 +253,73 @@ int Window::clientHeight() const {
 
 void Window::setLeft(int value) {
     if (windowWidget_) {
-        windowWidget_->move(clampPosition(value), top());
+        const QPoint client = windowWidget_->geometry().topLeft();
+        setClientGeometry(
+            QRect(QPoint(clampPosition(value) + frame_.left(), client.y()), windowWidget_->size()));
+        noticeMoved();
     }
 }
 
 void Window::setTop(int value) {
     if (windowWidget_) {
-        windowWidget_->move(left(), clampPosition(value));
+        const QPoint client = windowWidget_->geometry().topLeft();
+        setClientGeometry(
+            QRect(QPoint(client.x(), clampPosition(value) + frame_.top()), windowWidget_->size()));
+        noticeMoved();
     }
 }
 
 // A minimised window has no size to change: writes wait for nothing and are dropped; the
 // restore raises sizeChanged and the layout is made again from the restored size.
+// Writing the width or height the window already has changes nothing and raises nothing. (A
+// size change that the window manager reports late would otherwise be asked for again, undoing
+// a later one.)
 void Window::setWidth(int value) {
-    if (!windowWidget_ || windowWidget_->isMinimized()) {
+    if (!windowWidget_ || windowWidget_->isMinimized() || clampSize(value) == width()) {
         return;
     }
-    applyOuterSize(clampSize(value), height());
+    applyOuterSize(clampSize(value), pendingClientSize_ ? pendingClientSize_->height() +
+                                                              frame_.top() + frame_.bottom()
+                                                        : height());
     noticeClientSize();
 }
 
 void Window::setHeight(int value) {
-    if (!windowWidget_ || windowWidget_->isMinimized()) {
+    if (!windowWidget_ || windowWidget_->isMinimized() || clampSize(value) == height()) {
         return;
     }
-    applyOuterSize(width(), clampSize(value));
+    applyOuterSize(
+        pendingClientSize_ ? pendingClientSize_->width() + frame_.left() + frame_.right() : width(),
+        clampSize(value));
     noticeClientSize();
 }
 
 void Window::applyOuterSize(int width, int height) {
-    QSize frame = windowWidget_->frameGeometry().size() - windowWidget_->size();
-    if (const QWindow* handle = windowWidget_->windowHandle()) {
-        const QMargins margins = handle->frameMargins();
-        frame = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    setClientGeometry(QRect(
+        windowWidget_->geometry().topLeft(),
+        QSize(width - frame_.left() - frame_.right(), height - frame_.top() - frame_.bottom())));
+}
+
+// The client rectangle, in screen coordinates once the window exists. A size the user may not
+// drag is also the window's minimum and maximum, so that the window manager keeps it.
+void Window::setClientGeometry(const QRect& geometry) {
+    // Qt reports the intermediate steps at once; the caller notices the result.
+    const QScopedValueRollback<bool> applying(applyingGeometry_, true);
+    const QSize size = geometry.size().expandedTo(QSize(0, 0));
+    switch (windowDesign_.resizing) {
+        case FrameResizing::None:
+            windowWidget_->setFixedSize(size);
+            break;
+        case FrameResizing::HeightOnly:
+            windowWidget_->setFixedWidth(size.width());
+            break;
+        case FrameResizing::Both:
+            break;
     }
-    windowWidget_->resize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
+    windowWidget_->setGeometry(QRect(geometry.topLeft(), size));
+    if (windowWidget_->isVisible()) {
+        pendingClientSize_ = size;
+    }
 }
 
 void Window::setVisible(bool visible) {
@@ -319,29 +359,59 @@ void Window::noticeActivation(bool active) {
     raiseEvent(EventKind::activated);
 }
 
-// A window manager draws its frame only once the window is on the screen. The first time a
-// frame shows up that the outer size did not allow for, the designed outer size is applied
-// again, so that frame and title bar are part of it.
-void Window::settleOuterSize() {
-    if (outerSizeSettled_ || !windowWidget_ || windowWidget_->isHidden() ||
-        windowWidget_->isMinimized()) {
+// A window manager frames the window only once it is on the screen, after the window was
+// sized and placed. The first time a frame shows up, the window is placed again: the designed
+// outer size now includes frame and title bar, and the frame stands centred.
+void Window::noticeFrame() {
+    if (destroying_ || applyingGeometry_ || !windowWidget_ || windowWidget_->isHidden()) {
         return;
     }
-    const QWindow* handle = windowWidget_->windowHandle();
-    if (!handle || handle->frameMargins().isNull()) {
+    const QMargins frame = windowWidget_->frameExtents().value_or(QMargins());
+    if (frame == frame_) {
         return;
     }
-    outerSizeSettled_ = true;
-    if (handle->frameMargins() != marginsAtCreation_) {
+    frame_ = frame;
+    if (!placedInFrame_ && !frame_.isNull() && !windowWidget_->isMinimized()) {
+        placedInFrame_ = true;
+        placeInFrame();
+        noticeClientSize();
+    }
+    noticeMoved();
+}
+
+// A width that is the program's stays as the program made it: only the height makes room for
+// the frame. (Changing it back and forth while the window manager is still framing the window
+// races with the window manager's own notices.)
+void Window::placeInFrame() {
+    const QPoint corner = centredCorner();
+    const int width = windowDesign_.resizing == FrameResizing::HeightOnly
+                          ? windowWidget_->width()
+                          : windowDesign_.outerWidth - frame_.left() - frame_.right();
+    setClientGeometry(QRect(corner.x() + frame_.left(), corner.y() + frame_.top(), width,
+                            windowDesign_.outerHeight - frame_.top() - frame_.bottom()));
+}
+
+// The window has no maximise box, but a window manager may maximise it all the same (from its
+// menu or a double click on the title bar); restoring it brings back the designed size.
+void Window::noticeWindowState() {
+    if (destroying_ || !windowWidget_) {
+        return;
+    }
+    const bool maximised =
+        windowWidget_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    const bool restored = maximised_ && !maximised && !windowWidget_->isMinimized();
+    maximised_ = maximised;
+    if (restored && !windowDesign_.maximizeButton) {
         applyOuterSize(windowDesign_.outerWidth, windowDesign_.outerHeight);
     }
+    noticeClientSize();
 }
 
 void Window::noticeClientSize() {
-    if (destroying_) {
+    if (destroying_ || applyingGeometry_) {
         return;
     }
-    settleOuterSize();
+    noticeFrame();
     const QSize size(clientWidth(), clientHeight());
     if (size == reportedClientSize_) {
         return;
@@ -350,15 +420,21 @@ void Window::noticeClientSize() {
     raiseEvent(EventKind::sizeChanged);
 }
 
+void Window::noticeReportedSize() {
+    if (!applyingGeometry_ && windowWidget_ && windowWidget_->size() == pendingClientSize_) {
+        pendingClientSize_.reset();
+    }
+    noticeClientSize();
+}
+
 void Window::raiseSizeChanged() {
     reportedClientSize_ = QSize(clientWidth(), clientHeight());
     raiseEvent(EventKind::sizeChanged);
 }
 
 void Window::noticeMoved() {
-    settleOuterSize();
     const QPoint position(left(), top());
-    if (destroying_ || position == reportedPosition_) {
+    if (destroying_ || applyingGeometry_ || position == reportedPosition_) {
         return;
     }
     reportedPosition_ = position;

@@ -5,10 +5,12 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "toolkit/Control.h"
@@ -19,7 +21,9 @@ class WindowWidget;
 
 class Window : public Control {
   public:
-    // Builds the window itself, hidden, centred on the screen, without its controls.
+    // Builds the window itself, hidden, centred on the screen, without its controls. Once a
+    // window manager frames it, it is placed again so that its frame is centred and the
+    // designed outer size includes frame and title bar.
     explicit Window(const WindowDesign& design);
     ~Window() override;
 
@@ -81,12 +85,17 @@ class Window : public Control {
     void placeBelow(Control* control, Control* source);
     void removeFromStack(Control* control);
     void syncStack(const Control* parent);
+    QPoint centredCorner() const;
+    void setClientGeometry(const QRect& geometry);
     void applyOuterSize(int width, int height);
-    void settleOuterSize();
+    void placeInFrame();
 
     // From the window widget.
     void noticeClientSize();
+    void noticeReportedSize();
     void noticeMoved();
+    void noticeFrame();
+    void noticeWindowState();
     void noticeActivation(bool active);
     void closeRequested(bool& accept);
     void destroyWindow();
@@ -102,8 +111,15 @@ class Window : public Control {
     bool destroying_ = false;
     QSize reportedClientSize_{-1, -1};
     QPoint reportedPosition_;
-    QMargins marginsAtCreation_;
-    bool outerSizeSettled_ = false;
+    // The window manager's frame as last reported; none without a window manager.
+    QMargins frame_;
+    bool placedInFrame_ = false;
+    bool applyingGeometry_ = false;
+    // The client size last asked of the window manager, until it reports that size. Its
+    // reports of earlier sizes may still come in meanwhile: a width written then keeps the
+    // height asked for, and the other way round.
+    std::optional<QSize> pendingClientSize_;
+    bool maximised_ = false;
     std::function<void()> onDestroyed_;
 };
 

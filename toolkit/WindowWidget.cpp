@@ -2,19 +2,60 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
+#include "toolkit/ControlDesign.h"
 #include "toolkit/Window.h"
+#include "toolkit/WindowManagerFrame.h"
 
 namespace toolkit {
 
-WindowWidget::WindowWidget(Window& window) : window_(window) {
-    // A resizable frame with a title bar, system menu, minimise and close boxes, and no
-    // maximise box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+namespace {
+
+// A title bar, system menu and close box always; the minimise and maximise boxes as designed.
+Qt::WindowFlags designedFlags(const WindowDesign& design) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (design.minimizeButton) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    if (design.maximizeButton) {
+        flags |= Qt::WindowMaximizeButtonHint;
+    }
+    return flags;
+}
+
+}  // namespace
+
+WindowWidget::WindowWidget(Window& window, const WindowDesign& design) : window_(window) {
+    setWindowFlags(designedFlags(design));
     setAutoFillBackground(true);
+}
+
+std::optional<QMargins> WindowWidget::frameExtents() const {
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        return std::nullopt;
+    }
+    if (auto extents = reportedFrameExtents(winId())) {
+        return extents;
+    }
+    // Elsewhere, or under a window manager that does not publish its frame, Qt measures the
+    // frame from the window tree.
+    if (const QWindow* handle = windowHandle(); handle && !handle->frameMargins().isNull()) {
+        return handle->frameMargins();
+    }
+    return std::nullopt;
+}
+
+bool WindowWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // Qt has not handled the event yet: the window layer looks once Qt is done with it.
+    if (testAttribute(Qt::WA_WState_Created) && isFrameChange(eventType, message, winId())) {
+        QMetaObject::invokeMethod(
+            this, [this] { window_.noticeFrame(); }, Qt::QueuedConnection);
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event) {
@@ -47,11 +88,12 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
 
 void WindowWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    window_.noticeClientSize();
+    window_.noticeReportedSize();
 }
 
 void WindowWidget::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    window_.noticeFrame();
     window_.noticeMoved();
 }
 
@@ -60,7 +102,7 @@ void WindowWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         window_.noticeActivation(isActiveWindow());
     } else if (event->type() == QEvent::WindowStateChange) {
-        window_.noticeClientSize();
+        window_.noticeWindowState();
     }
 }
 

@@ -107,8 +107,6 @@ const toolkit::ControlDesign& canvasDesign() {
         design.border = BorderStyle::Sunken;
         design.backColor = systemDefaultColor;
         design.backgroundPicture = decoded(assets::canvasPattern());
-        design.penColor = 0x00000000;
-        design.brushColor = 0x00FFFFFF;
         design.textColor = 0x00000000;
         return design;
     }();
@@ -130,6 +128,10 @@ toolkit::WindowDesign mainWindowDesign() {
     window.title = mainWindowTitle;
     window.outerWidth = 640;
     window.outerHeight = 451;
+    // The layout rule gives the width back after every change: only the height follows a drag.
+    window.resizing = toolkit::FrameResizing::HeightOnly;
+    window.minimizeButton = true;
+    window.maximizeButton = false;
     window.backColor = systemDefaultColor;
     window.icon = decoded(assets::windowIcon());
 
