@@ -391,18 +391,28 @@ void Window::placeInFrame() {
                             windowDesign_.outerHeight - frame_.top() - frame_.bottom()));
 }
 
-// The window has no maximise box, but a window manager may maximise it all the same (from its
-// menu or a double click on the title bar); restoring it brings back the designed size.
+// A window without a maximise box may still be maximised by a window manager that offers it
+// anyway (openbox does for any window whose size can change, from its title bar or menu). The
+// window asks at once to be restored, and the restore brings back the designed size.
 void Window::noticeWindowState() {
     if (destroying_ || !windowWidget_) {
         return;
     }
-    const bool maximised =
-        windowWidget_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    const Qt::WindowStates maximisedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+    const bool maximised = windowWidget_->windowState() & maximisedStates;
     const bool restored = maximised_ && !maximised && !windowWidget_->isMinimized();
     maximised_ = maximised;
-    if (restored && !windowDesign_.maximizeButton) {
-        applyOuterSize(windowDesign_.outerWidth, windowDesign_.outerHeight);
+    if (!windowDesign_.maximizeButton) {
+        if (maximised) {
+            QMetaObject::invokeMethod(
+                windowWidget_,
+                [widget = windowWidget_, maximisedStates] {
+                    widget->setWindowState(widget->windowState() & ~maximisedStates);
+                },
+                Qt::QueuedConnection);
+        } else if (restored) {
+            applyOuterSize(windowDesign_.outerWidth, windowDesign_.outerHeight);
+        }
     }
     noticeClientSize();
 }

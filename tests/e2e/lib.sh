@@ -6,6 +6,7 @@ MAIN_TITLE='Tarnwick个性名片制作工具  BY:zelk0731'
 WORK=$(mktemp -d)
 XVFB_PID=
 APP_PID=
+WM_PID=
 
 fail() {
   echo "FAIL: $*" >&2
@@ -17,6 +18,10 @@ cleanup() {
     kill "$APP_PID" 2>/dev/null || true
     sleep 0.5
     kill -9 "$APP_PID" 2>/dev/null || true
+  fi
+  if [ -n "$WM_PID" ]; then
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
   fi
   if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
@@ -79,8 +84,13 @@ wait_exit() {
   APP_PID=
 }
 
+# Without a window manager nothing activates windows: the focus is given directly.
 focus() {
-  xdotool windowfocus --sync "$1"
+  if [ -n "$WM_PID" ]; then
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+  else
+    xdotool windowfocus --sync "$1"
+  fi
 }
 
 # Clicks at client coordinates x, y of window $1.
@@ -135,4 +145,66 @@ close_with_esc() {
   xdotool key Return
   wait_exit 30
   [ "$EXIT_STATUS" -eq 0 ] || { cat "$WORK/app.log" >&2; fail "exit status $EXIT_STATUS, expected 0"; }
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_until() {
+  local tries=$(($1 * 10))
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# Starts a window manager on the display (none, openbox, xfwm4 or metacity) with a home of its
+# own, and waits until it manages the screen. xfwm4 and metacity want a session bus: each gets
+# a private one that ends with it.
+start_wm() {
+  local wm=$1
+  [ "$wm" = none ] && return 0
+  mkdir -p "$WORK/wm-home"
+  case $wm in
+    openbox) HOME="$WORK/wm-home" openbox --sm-disable >"$WORK/wm.log" 2>&1 & ;;
+    xfwm4) HOME="$WORK/wm-home" dbus-run-session -- xfwm4 --compositor=off >"$WORK/wm.log" 2>&1 & ;;
+    metacity) HOME="$WORK/wm-home" dbus-run-session -- metacity >"$WORK/wm.log" 2>&1 & ;;
+    *) fail "unknown window manager $wm" ;;
+  esac
+  WM_PID=$!
+  wait_until 20 wm_running || { cat "$WORK/wm.log" >&2; fail "$wm did not start"; }
+}
+
+wm_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Sets CX, CY, CW, CH: the client area's place on the screen and size (xwininfo; xdotool
+# misreports the place under a reparenting window manager).
+client_geometry() {
+  local info
+  info=$(xwininfo -id "$1") || return 1
+  CX=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+  CY=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+  CW=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+  CH=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+}
+
+# Sets FL, FR, FT, FB: the frame's left, right, top and bottom as the window manager reports
+# them (all 0 without a window manager).
+frame_extents() {
+  local values
+  values=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+  if [ -z "$values" ]; then
+    FL=0 FR=0 FT=0 FB=0
+  else
+    IFS=, read -r FL FR FT FB <<<"$values"
+  fi
+}
+
+# Sets OX, OY, OW, OH: the outer rectangle, frame included.
+outer_geometry() {
+  client_geometry "$1" || return 1
+  frame_extents "$1"
+  OX=$((CX - FL)) OY=$((CY - FT)) OW=$((CW + FL + FR)) OH=$((CH + FT + FB))
 }

@@ -120,6 +120,10 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndPlace) {
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+    // Only the height follows a drag of the frame: the window manager is told the width.
+    EXPECT_EQ(w->minimumWidth(), 635);
+    EXPECT_EQ(w->maximumWidth(), 635);
+    EXPECT_LT(w->minimumHeight(), w->maximumHeight());
     EXPECT_FALSE(w->windowIcon().isNull());
 }
 

@@ -275,4 +275,59 @@ TEST_F(WindowLayerTest, ShowingActivatesOnceBeforeItReturns) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), EventKind::firstActivated), 1);
 }
 
+// The frame, its boxes and what a drag may change come from the window's design; a size the
+// user may not drag is the window's minimum and maximum, which the window manager keeps.
+TEST(WindowDesignTest, FrameSettingsFollowTheDesign) {
+    struct Case {
+        const char* name;
+        toolkit::FrameResizing resizing;
+        bool minimizeButton, maximizeButton;
+        bool widthFixed, heightFixed;
+    };
+    const Case cases[] = {
+        {"height only", toolkit::FrameResizing::HeightOnly, true, false, true, false},
+        {"fixed", toolkit::FrameResizing::None, false, false, true, true},
+        {"free", toolkit::FrameResizing::Both, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit::WindowDesign design = smallDesign();
+        design.resizing = c.resizing;
+        design.minimizeButton = c.minimizeButton;
+        design.maximizeButton = c.maximizeButton;
+        toolkit::Window window(design);
+        window.buildControls();
+        const QWidget* widget = window.widget();
+        EXPECT_EQ(bool(widget->windowFlags() & Qt::WindowMinimizeButtonHint), c.minimizeButton);
+        EXPECT_EQ(bool(widget->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximizeButton);
+        EXPECT_TRUE(widget->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(widget->minimumWidth() == widget->maximumWidth(), c.widthFixed);
+        EXPECT_EQ(widget->minimumHeight() == widget->maximumHeight(), c.heightFixed);
+        // A width the program writes stays the one the window manager is told to keep.
+        window.setWidth(250);
+        EXPECT_EQ(window.clientWidth(), 250);
+        if (c.widthFixed) {
+            EXPECT_EQ(widget->minimumWidth(), 250);
+            EXPECT_EQ(widget->maximumWidth(), 250);
+        }
+    }
+}
+
+TEST(WindowDesignTest, AControlDesignedDisabledTakesNoFocus) {
+    toolkit::WindowDesign design = smallDesign();
+    design.controls[1].enabled = false;
+    for (int i = 0; i < 3; ++i) {
+        design.controls[i].tabStop = true;
+        design.controls[i].tabOrder = i;
+    }
+    toolkit::Window window(design);
+    window.buildControls();
+    EXPECT_FALSE(window.find(QStringLiteral("boxB"))->widget()->isEnabled());
+    EXPECT_TRUE(window.find(QStringLiteral("boxA"))->widget()->isEnabled());
+    const std::vector<toolkit::Control*> cycle = window.focusCycle();
+    ASSERT_EQ(cycle.size(), 2u);
+    EXPECT_EQ(cycle[0]->name(), QStringLiteral("boxA"));
+    EXPECT_EQ(cycle[1]->name(), QStringLiteral("boxC"));
+}
+
 }  // namespace
