@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <exception>
 #include <optional>
 
@@ -32,11 +34,54 @@ class TemplateListOwner {
     std::optional<card::TemplateList> list_;
 };
 
+// Qt's own components keep settings of their own (the file dialog its history, last folder
+// and view) in the user's configuration and read them back at the next start. The program
+// keeps nothing from one run to the next: Qt's settings of this process live in a private
+// folder that goes when the program ends.
+class PrivateQtSettings {
+  public:
+    PrivateQtSettings() : folder_(privateFolderTemplate()) {
+        if (folder_.isValid()) {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+        }
+    }
+
+  private:
+    static QString privateFolderTemplate() {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString base =
+            !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
+        return QDir(base).filePath(QStringLiteral("namecard-XXXXXX"));
+    }
+
+    QTemporaryDir folder_;
+};
+
 }  // namespace
+
+void chooseQtPlatform() {
+    // In a Wayland session a client may not place its own window, so the window could be
+    // neither centred nor kept at its designed size there. Unless the user chose a platform,
+    // the program runs through XWayland when the session offers it.
+    const bool waylandSession =
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (waylandSession && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
 
 int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     prepareEmbeddedBrowser();
-    QApplication application(argc, argv);
+    chooseQtPlatform();
+    // The program takes no arguments, and Qt's own (-reverse, -style, -platform...) must not
+    // change it either: Qt sees the program's name alone. It keeps this array for its life.
+    static char fallbackName[] = "namecard";
+    char* qtArgv[] = {argc > 0 && argv && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    QApplication application(qtArgc, qtArgv);
+    const PrivateQtSettings qtSettings;
     // The window's own closing sequence ends the loop, not Qt's last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
     toolkit::installUiFonts();

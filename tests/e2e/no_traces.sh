@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Nothing is kept from one run to the next: two runs in a row, each choosing an avatar through
+# the file dialog (whose history and last folder Qt would keep in ~/.config/QtProject.conf),
+# leave a fresh home folder as empty as they found it. Qt's own command-line options change
+# nothing either.
+# A desktop session has a session bus (see below).
+if [ -z "${NAMECARD_IN_SESSION:-}" ]; then
+  NAMECARD_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+NAMECARD=$(readlink -f "$1")
+CLI=$(readlink -f "$2")
+
+start_x 1024x768
+install_recording_opener
+export HOME="$WORK/home"
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
+# A desktop session has a runtime folder and a session bus. Without them the sound and bus
+# client libraries keep their own files in the home folder (~/.config/pulse, ~/.dbus), which
+# is theirs, not the program's.
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+QT_QPA_PLATFORM=xcb HOME="$WORK/cli-home" "$CLI" render --template 3 -o "$WORK/avatar.bmp" ||
+  fail "no avatar picture"
+
+# Types the avatar's path into the open dialog and waits until the dialog has gone (Qt writes
+# the dialog's settings when it goes).
+choose_avatar() {
+  local wid=$1 dialog=
+  focus "$wid"
+  click_at "$wid" 482 222    # 按钮2, "选择个性头像"
+  wait_until 20 find_dialog "$wid" || fail "no open dialog"
+  focus "$dialog"
+  xdotool type --delay 20 "$WORK/avatar.bmp"
+  xdotool key Return
+  wait_until 20 dialog_gone || fail "the open dialog did not close"
+  click_at "$wid" 612 42    # the nickname box, where Esc closes the window
+}
+
+find_dialog() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+    [ "$id" != "$1" ] && [ -n "$(xdotool getwindowname "$id")" ] && dialog=$id && return 0
+  done
+  return 1
+}
+
+dialog_gone() {
+  ! xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | grep -qx "$dialog"
+}
+
+for run in 1 2; do
+  start_app "$NAMECARD"
+  wid=$(wait_window "$MAIN_TITLE")
+  choose_avatar "$wid"
+  close_with_esc "$wid"
+done
+left=$(cd "$HOME" && find . -mindepth 1 | sort)
+[ -z "$left" ] || fail "the runs left in the home folder: $(echo $left)"
+
+# Qt's own options are not Qt's to take either: started with -platform offscreen (and
+# -reverse, which would mirror it), the window still comes up on this X display.
+start_app "$NAMECARD" -platform offscreen -reverse
+wid=$(wait_window "$MAIN_TITLE")
+close_with_esc "$wid"
+echo "PASS: two runs leave the home folder empty; Qt's options change nothing"
