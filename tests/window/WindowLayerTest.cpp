@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -277,6 +278,47 @@ TEST_F(WindowLayerTest, ShowingActivatesOnceBeforeItReturns) {
 
 // The frame, its boxes and what a drag may change come from the window's design; a size the
 // user may not drag is the window's minimum and maximum, which the window manager keeps.
+// An input method (ibus, fcitx5) shows the text being composed in the box without it being
+// the box's text yet: composing raises nothing, and each committed string raises once.
+TEST_F(WindowLayerTest, InputMethodCompositionRaisesOnlyOnCommit) {
+    record("boxA");
+    window->show();
+    QLineEdit* edit = box("boxA")->lineEdit();
+    edit->setFocus();
+    const auto compose = [edit](const QString& preedit, const QString& commit, int replaceFrom = 0,
+                                int replaceLength = 0) {
+        QInputMethodEvent event(preedit, {});
+        if (!commit.isEmpty() || replaceLength > 0) {
+            event.setCommitString(commit, replaceFrom, replaceLength);
+        }
+        QApplication::sendEvent(edit, &event);
+        QApplication::processEvents();
+    };
+    struct Step {
+        const char* what;
+        QString preedit, commit;
+        int replaceFrom, replaceLength;
+        QString text;
+        size_t raises;
+    };
+    const Step steps[] = {
+        {"first letter composed", "n", "", 0, 0, "", 0},
+        {"composition grows", "ni", "", 0, 0, "", 0},
+        {"candidate shown", "你", "", 0, 0, "", 0},
+        {"committed", "", "你", 0, 0, "你", 1},
+        {"next composition", "hao", "", 0, 0, "你", 0},
+        {"two characters committed at once", "", "好吗", 0, 0, "你好吗", 1},
+        {"composition abandoned", "", "", 0, 0, "你好吗", 0},
+        {"commit replacing the last character", "", "啊", -1, 1, "你好啊", 1},
+    };
+    for (const Step& step : steps) {
+        raised.clear();
+        compose(step.preedit, step.commit, step.replaceFrom, step.replaceLength);
+        EXPECT_EQ(edit->text(), step.text) << step.what;
+        EXPECT_EQ(raised.size(), step.raises) << step.what;
+    }
+}
+
 TEST(WindowDesignTest, FrameSettingsFollowTheDesign) {
     struct Case {
         const char* name;
