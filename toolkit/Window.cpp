@@ -393,26 +393,21 @@ void Window::placeInFrame() {
 
 // A window without a maximise box may still be maximised by a window manager that offers it
 // anyway (openbox does for any window whose size can change, from its title bar or menu). The
-// window asks at once to be restored, and the restore brings back the designed size.
+// window asks at once to be restored: the window manager puts back the size and place it had
+// before, and the layout follows. (Asking for a size of its own here would race with the
+// window manager's restore.)
 void Window::noticeWindowState() {
     if (destroying_ || !windowWidget_) {
         return;
     }
     const Qt::WindowStates maximisedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
-    const bool maximised = windowWidget_->windowState() & maximisedStates;
-    const bool restored = maximised_ && !maximised && !windowWidget_->isMinimized();
-    maximised_ = maximised;
-    if (!windowDesign_.maximizeButton) {
-        if (maximised) {
-            QMetaObject::invokeMethod(
-                windowWidget_,
-                [widget = windowWidget_, maximisedStates] {
-                    widget->setWindowState(widget->windowState() & ~maximisedStates);
-                },
-                Qt::QueuedConnection);
-        } else if (restored) {
-            applyOuterSize(windowDesign_.outerWidth, windowDesign_.outerHeight);
-        }
+    if (!windowDesign_.maximizeButton && (windowWidget_->windowState() & maximisedStates)) {
+        QMetaObject::invokeMethod(
+            windowWidget_,
+            [widget = windowWidget_, maximisedStates] {
+                widget->setWindowState(widget->windowState() & ~maximisedStates);
+            },
+            Qt::QueuedConnection);
     }
     noticeClientSize();
 }

@@ -119,7 +119,6 @@ class Window : public Control {
     // reports of earlier sizes may still come in meanwhile: a width written then keeps the
     // height asked for, and the other way round.
     std::optional<QSize> pendingClientSize_;
-    bool maximised_ = false;
     std::function<void()> onDestroyed_;
 };
 

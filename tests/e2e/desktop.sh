@@ -4,8 +4,8 @@
 # time with its outer rectangle, frame included, centred as designed for 640 x 451, 451 high,
 # with the client area 635 wide (the layout rule's width); Esc or the close box end the program
 # with status 0 after the thank-you box. Under openbox and xfwm4, a mouse drag of the frame's
-# corner changes the height alone, and a window manager's maximise leaves the window at its
-# designed size.
+# corner changes the height alone, and a window manager's maximise is given up at once, the
+# window back where and as it was.
 source "$(dirname "$0")/lib.sh"
 WM=$1
 NAMECARD=$(readlink -f "$2")
@@ -92,11 +92,9 @@ for launch in $(seq "$LAUNCHES"); do
     # Asked from outside, as from a window manager's menu or a double click on the title bar.
     had_maximise=$(offers_maximise "$wid" && echo yes || echo no)
     wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
-    if [ "$had_maximise" = yes ]; then
-      expect_designed_place "$wid" 451 "$launch (after a maximise)"
-    else
-      expect_designed_place "$wid" 501 "$launch (after a refused maximise)"
-    fi
+    # Given up at once, or refused by the window manager: either way the window stands where
+    # and as it stood, whether or not it was maximised for a moment.
+    expect_designed_place "$wid" 501 "$launch (after a maximise)"
     maximised "$wid" && fail "the window stayed maximised"
     echo "maximise offered by $WM: $had_maximise"
   fi
