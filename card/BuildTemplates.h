@@ -8,6 +8,9 @@
 
 namespace card {
 
+// The name the chooser shows for built-in template `number` (from 1).
+QString templateName(int number);
+
 // Empties `list` and fills it with the four built-in templates.
 void fillBuiltInTemplates(TemplateList& list);
 

@@ -31,9 +31,8 @@ void drawBackground(const CardTemplate& card, toolkit::DrawingSurface& work) {
     work.drawPicture(*background, 0, 0);
 }
 
-void drawAvatar(const CardTemplate& card, const QString& avatarPath,
+void drawAvatar(const CardTemplate& card, const raster::Picture* avatar,
                 toolkit::DrawingSurface& work) {
-    const auto avatar = pictures::loadAvatar(avatarPath);
     if (avatar) {
         work.drawPictureStretched(*avatar, card.avatarLeft, card.avatarTop, card.avatarWidth,
                                   card.avatarHeight);
@@ -97,8 +96,14 @@ void renderCard(const TemplateList& list, int selection, const CardTexts& texts,
 
 void composeCard(const CardTemplate& card, const CardTexts& texts, const QString& avatarPath,
                  toolkit::DrawingSurface& work) {
+    const auto avatar = pictures::loadAvatar(avatarPath);
+    composeCardWithAvatar(card, texts, avatar ? &*avatar : nullptr, work);
+}
+
+void composeCardWithAvatar(const CardTemplate& card, const CardTexts& texts,
+                           const raster::Picture* avatar, toolkit::DrawingSurface& work) {
     drawBackground(card, work);
-    drawAvatar(card, avatarPath, work);
+    drawAvatar(card, avatar, work);
     drawTexts(card, texts, work);
 }
 

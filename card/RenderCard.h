@@ -34,4 +34,9 @@ void renderCard(const TemplateList& list, int selection, const CardTexts& texts,
 void composeCard(const CardTemplate& card, const CardTexts& texts, const QString& avatarPath,
                  toolkit::DrawingSurface& work);
 
+// As composeCard, with the avatar already decoded (none: the avatar box stays empty), for
+// callers that decode it themselves to say why a file gave no picture.
+void composeCardWithAvatar(const CardTemplate& card, const CardTexts& texts,
+                           const raster::Picture* avatar, toolkit::DrawingSurface& work);
+
 }  // namespace card

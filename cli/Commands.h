@@ -1,10 +1,14 @@
-// The subcommands of namecard-cli. Each takes its own argument vector (argv[0] is the
-// command's name) and returns the exit status: 0 done, 1 failed, 2 bad usage.
+// The commands of namecard-cli. Each takes its own arguments, its name first, and returns the
+// exit status (ExitStatus). They need a QGuiApplication, which no display: the offscreen
+// platform draws the cards.
 #pragma once
+
+#include <QStringList>
 
 namespace cli {
 
-int runDecode(int argc, char** argv);
-int runRender(int argc, char** argv);
+int runRender(const QStringList& arguments);
+int runBatch(const QStringList& arguments);
+int runDecode(const QStringList& arguments);
 
 }  // namespace cli

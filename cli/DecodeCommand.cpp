@@ -1,57 +1,87 @@
-// namecard-cli decode INPUT OUTPUT.png: decodes INPUT with the program's own decoders and
-// writes what they made as PNG, so that any picture file can be checked by eye or by a
-// script. Needs no display: QImage works without a GUI application.
+// namecard-cli decode INPUT OUTPUT: decodes INPUT with the program's own decoders and writes
+// what they made as PNG or BMP, by OUTPUT's extension, so that any picture file can be checked
+// by eye or by a script.
+#include <QCommandLineParser>
+#include <QFile>
 #include <QImage>
-#include <QString>
-#include <cstdio>
-#include <string>
 
+#include "cli/CardJob.h"
+#include "cli/CardOutput.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "pictures/decoders/LoadPicture.h"
+#include "toolkit/PaintBuffer.h"
 
 namespace cli {
 
 namespace {
 
-int decodeUsage() {
-    std::fputs("usage: namecard-cli decode INPUT OUTPUT.png\n", stderr);
-    return 2;
+const QString command = QStringLiteral("decode");
+
+void describe(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Decodes a picture with the program's own decoders (JPEG, BMP, ICO, CUR, GIF, PCX, "
+        "recognised by content) and writes it as PNG, or as a 24-bit BMP without transparency, "
+        "by the output's extension. Prints the picture's kind and size, or says why it gave "
+        "none."));
+    parser.addOption(helpOption());
+    parser.addPositionalArgument(QStringLiteral("input"), QStringLiteral("The picture file."),
+                                 QStringLiteral("INPUT"));
+    parser.addPositionalArgument(
+        QStringLiteral("output"),
+        QStringLiteral("The file to write: a name ending in .png or .bmp."),
+        QStringLiteral("OUTPUT"));
 }
 
 // Icons and cursors keep their transparency; every other kind is opaque RGB.
 QImage imageOf(const raster::Picture& picture) {
-    const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
-                      picture.height, picture.width * 4,
-                      picture.hasMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return view.convertToFormat(picture.hasMask ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return toolkit::imageView(picture).convertToFormat(picture.hasMask ? QImage::Format_RGBA8888
+                                                                       : QImage::Format_RGB888);
 }
 
 }  // namespace
 
-int runDecode(int argc, char** argv) {
-    if (argc != 3) {
-        return decodeUsage();
+int runDecode(const QStringList& arguments) {
+    QCommandLineParser parser;
+    describe(parser);
+    QString error;
+    if (!parseCommand(parser, arguments, error)) {
+        return usageError(command, error);
     }
-    const std::string input = argv[1];
-    const QString output = QString::fromLocal8Bit(argv[2]);
-    const pictures::DecodeResult result = pictures::decodeFile(input);
+    if (parser.isSet(helpOption())) {
+        printOut(commandHelp(parser, command));
+        return exitDone;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2) {
+        return usageError(
+            command, files.size() < 2 ? QStringLiteral("needs INPUT and OUTPUT")
+                                      : QStringLiteral("unexpected argument \"%1\"").arg(files[2]));
+    }
+    const QString& input = files[0];
+    const QString& output = files[1];
+    const auto format = formatFromExtension(output);
+    if (!format) {
+        return usageError(
+            command, QStringLiteral("the output name must end in .png or .bmp: %1").arg(output));
+    }
+    const pictures::DecodeResult result =
+        pictures::decodeFile(QFile::encodeName(input).toStdString());
     if (!result.picture) {
-        std::fprintf(stderr, "namecard-cli decode: %s: %.*s (%.*s)\n", input.c_str(),
-                     static_cast<int>(pictures::decodeErrorMessage(result.error).size()),
-                     pictures::decodeErrorMessage(result.error).data(),
-                     static_cast<int>(pictures::decodeErrorName(result.error).size()),
-                     pictures::decodeErrorName(result.error).data());
-        return 1;
+        reportFailure(command, input + QStringLiteral(": ") + decodeErrorText(result.error));
+        return exitFailed;
     }
     const raster::Picture& picture = *result.picture;
-    if (!imageOf(picture).save(output, "PNG")) {
-        std::fprintf(stderr, "namecard-cli decode: cannot write %s\n", argv[2]);
-        return 1;
+    if (const auto failure = writeOutput(output, encodePicture(imageOf(picture), *format))) {
+        reportFailure(command, *failure);
+        return exitFailed;
     }
     const std::string_view kind = raster::pictureKindName(picture.kind);
-    std::printf("%.*s %dx%d\n", static_cast<int>(kind.size()), kind.data(), picture.width,
-                picture.height);
-    return 0;
+    printOut(QStringLiteral("%1 %2x%3\n")
+                 .arg(QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())))
+                 .arg(picture.width)
+                 .arg(picture.height));
+    return exitDone;
 }
 
 }  // namespace cli

@@ -1,160 +1,164 @@
 // namecard-cli render: the card the window would show for the given inputs, composed by the
 // window's own code, written as the saved card's BMP bytes or as PNG.
-#include <QApplication>
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <cerrno>
-#include <cstdio>
-#include <optional>
+#include <QCommandLineParser>
+#include <array>
 
-#include "assets/Assets.h"
-#include "card/RenderCard.h"
+#include "cli/CardJob.h"
+#include "cli/CardOutput.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "pictures/BmpExport.h"
-#include "pictures/WriteFile.h"
-#include "toolkit/Fonts.h"
-#include "ui/design/CardImage.h"
 #include "ui/design/MainWindowDesign.h"
 
 namespace cli {
 
 namespace {
 
-enum class OutputFormat { Bmp, Png };
-
-struct RenderRequest {
-    int templateNumber = 1;
-    card::CardTexts texts;
-    QString avatarPath;  // empty: the default avatar, as with the window's empty avatar box
-    QString output;
-    OutputFormat format = OutputFormat::Bmp;
-};
+const QString command = QStringLiteral("render");
 
 // The options that set the card's rows, in row order.
-constexpr const char* textOptions[card::rowCount] = {"--nickname", "--forum", "--title", "--qq",
-                                                     "--signature"};
-
-void complain(const QString& message) {
-    std::fprintf(stderr, "namecard-cli render: %s\n", message.toLocal8Bit().constData());
+const std::array<QCommandLineOption, card::rowCount>& rowOptions() {
+    static const std::array<QCommandLineOption, card::rowCount> options = {
+        QCommandLineOption(QStringLiteral("nickname"),
+                           QStringLiteral("The first row, 论坛昵称 (the forum nickname)."),
+                           QStringLiteral("text")),
+        QCommandLineOption(QStringLiteral("forum"),
+                           QStringLiteral("The second row, 论坛名称 (the forum's name)."),
+                           QStringLiteral("text")),
+        QCommandLineOption(QStringLiteral("title"),
+                           QStringLiteral("The third row, 论坛职位 (the title in the forum)."),
+                           QStringLiteral("text")),
+        QCommandLineOption(QStringLiteral("qq"),
+                           QStringLiteral("The fourth row, 联系ＱＱ (the QQ number)."),
+                           QStringLiteral("text")),
+        QCommandLineOption(QStringLiteral("signature"),
+                           QStringLiteral("The fifth row, 个性签名 (the signature)."),
+                           QStringLiteral("text")),
+    };
+    return options;
 }
 
-std::optional<OutputFormat> formatOf(const QString& output) {
-    if (output.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
-        return OutputFormat::Bmp;
+const QCommandLineOption templateOption({QStringLiteral("t"), QStringLiteral("template")},
+                                        QStringLiteral("The template, 1 to 4 (default 1); "
+                                                       "--list-templates names them."),
+                                        QStringLiteral("number"), QStringLiteral("1"));
+const QCommandLineOption sampleOption(
+    QStringLiteral("sample"),
+    QStringLiteral("Rows not given take the sample texts the window starts with, instead of "
+                   "staying blank."));
+const QCommandLineOption avatarOption(
+    {QStringLiteral("a"), QStringLiteral("avatar")},
+    QStringLiteral("The avatar picture: JPEG, BMP, ICO, CUR, GIF or PCX, recognised by content. "
+                   "Without it, the built-in default avatar. A file that gives no picture is an "
+                   "error."),
+    QStringLiteral("file"));
+const QCommandLineOption avatarOptionalOption(
+    QStringLiteral("avatar-optional"),
+    QStringLiteral("Draw the avatar as the window does instead: a file that gives no picture "
+                   "leaves the avatar box empty, a name that does not exist gives the default "
+                   "avatar."));
+const QCommandLineOption outputOption(
+    {QStringLiteral("o"), QStringLiteral("output")},
+    QStringLiteral("Where the card goes: a .bmp file (24-bit, as the window saves it) or a .png "
+                   "file, by the extension; - for standard output."),
+    QStringLiteral("file"));
+const QCommandLineOption formatOption(
+    {QStringLiteral("f"), QStringLiteral("format")},
+    QStringLiteral("bmp or png: needed with -o -; with a file name it must match the extension."),
+    QStringLiteral("format"));
+const QCommandLineOption listTemplatesOption(
+    QStringLiteral("list-templates"),
+    QStringLiteral("List the templates' numbers and names, and exit."));
+
+void describe(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Makes one name card, as the window would show it, and writes it as a BMP "
+                       "or PNG file.\nRows not given are blank (see --sample)."));
+    parser.addOption(helpOption());
+    parser.addOption(templateOption);
+    for (const QCommandLineOption& option : rowOptions()) {
+        parser.addOption(option);
     }
-    if (output.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-        return OutputFormat::Png;
-    }
-    return std::nullopt;
+    parser.addOption(sampleOption);
+    parser.addOption(avatarOption);
+    parser.addOption(avatarOptionalOption);
+    parser.addOption(outputOption);
+    parser.addOption(formatOption);
+    parser.addOption(listTemplatesOption);
 }
 
-std::optional<int> templateNumberOf(const QString& text) {
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    if (!ok || number < 1 || number > assets::templateCount) {
+struct RenderRequest {
+    CardRequest card;
+    OutputTarget output;
+};
+
+// The request the parsed options describe; on bad usage none, and `error` says why.
+std::optional<RenderRequest> requestFrom(const QCommandLineParser& parser, QString& error) {
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments()[0]);
         return std::nullopt;
     }
-    return number;
-}
-
-// Fills `request` from the arguments; on bad usage says why on stderr and returns false.
-bool parseArguments(int argc, char** argv, RenderRequest& request) {
-    request.texts = ui::initialCardTexts();
-    bool haveOutput = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString option = QString::fromLocal8Bit(argv[i]);
-        if (i + 1 >= argc) {
-            complain(option.startsWith(QLatin1Char('-'))
-                         ? QStringLiteral("%1 needs a value").arg(option)
-                         : QStringLiteral("unexpected argument %1").arg(option));
-            return false;
-        }
-        const QString value = QString::fromLocal8Bit(argv[++i]);
-        bool known = false;
-        for (int row = 0; row < card::rowCount; ++row) {
-            if (option == QLatin1String(textOptions[row])) {
-                request.texts[row] = value;
-                known = true;
-            }
-        }
-        if (known) {
-            continue;
-        }
-        if (option == QLatin1String("--template")) {
-            const auto number = templateNumberOf(value);
-            if (!number) {
-                complain(QStringLiteral("--template must be a number from 1 to %1, not \"%2\"")
-                             .arg(assets::templateCount)
-                             .arg(value));
-                return false;
-            }
-            request.templateNumber = *number;
-        } else if (option == QLatin1String("--avatar")) {
-            request.avatarPath = value;
-        } else if (option == QLatin1String("-o")) {
-            const auto format = formatOf(value);
-            if (!format) {
-                complain(QStringLiteral("the output name must end in .bmp or .png: %1").arg(value));
-                return false;
-            }
-            request.output = value;
-            request.format = *format;
-            haveOutput = true;
-        } else {
-            complain(QStringLiteral("unknown option %1").arg(option));
-            return false;
+    RenderRequest request;
+    const auto number = templateNumberOf(parser.value(templateOption));
+    if (!number) {
+        error = templateNumberRule(parser.value(templateOption));
+        return std::nullopt;
+    }
+    request.card.templateNumber = *number;
+    for (int row = 0; row < card::rowCount; ++row) {
+        const QCommandLineOption& option = rowOptions()[static_cast<size_t>(row)];
+        if (parser.isSet(option)) {
+            request.card.texts[row] = parser.value(option);
+        } else if (parser.isSet(sampleOption)) {
+            request.card.texts[row] = ui::initialCardTexts()[row];
         }
     }
-    if (!haveOutput) {
-        complain(QStringLiteral("no output file given (-o OUT.bmp or -o OUT.png)"));
-        return false;
+    request.card.avatarPath = parser.value(avatarOption);
+    request.card.avatarOptional = parser.isSet(avatarOptionalOption);
+    if (!parser.isSet(outputOption)) {
+        error = QStringLiteral("no output given (-o CARD.bmp, -o CARD.png or -o - --format bmp)");
+        return std::nullopt;
     }
-    return true;
-}
-
-QByteArray encode(const QImage& card, OutputFormat format) {
-    if (format == OutputFormat::Bmp) {
-        return pictures::surfaceToBmp(card);
+    const std::optional<QString> format =
+        parser.isSet(formatOption) ? std::optional(parser.value(formatOption)) : std::nullopt;
+    const auto output = outputTarget(parser.value(outputOption), format, error);
+    if (!output) {
+        return std::nullopt;
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!card.save(&buffer, "PNG")) {
-        return {};
-    }
-    return png;
+    request.output = *output;
+    return request;
 }
 
 }  // namespace
 
-int runRender(int argc, char** argv) {
-    RenderRequest request;
-    if (!parseArguments(argc, argv, request)) {
-        return 2;
+int runRender(const QStringList& arguments) {
+    QCommandLineParser parser;
+    describe(parser);
+    QString error;
+    if (!parseCommand(parser, arguments, error)) {
+        return usageError(command, error);
     }
-
-    // The surfaces are widgets, so they need a widget application even with nothing to show.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (parser.isSet(helpOption())) {
+        printOut(commandHelp(parser, command));
+        return exitDone;
     }
-    int appArgc = 1;
-    char* appArgv[] = {argv[0], nullptr};
-    QApplication app(appArgc, appArgv);
-    toolkit::installUiFonts();
-
-    const QImage card =
-        ui::renderCardImage(request.templateNumber - 1, request.texts, request.avatarPath);
-    const QByteArray bytes = encode(card, request.format);
-    const pictures::WriteResult written =
-        bytes.isEmpty() ? pictures::WriteResult{pictures::WriteProblem::other, ENOMEM}
-                        : pictures::writeFileWithResult(request.output, {bytes});
-    if (!written.written()) {
-        complain(QStringLiteral("cannot write %1: %2")
-                     .arg(request.output, pictures::writeProblemText(written)));
-        return 1;
+    if (parser.isSet(listTemplatesOption)) {
+        printOut(templateList());
+        return exitDone;
     }
-    return 0;
+    const auto request = requestFrom(parser, error);
+    if (!request) {
+        return usageError(command, error);
+    }
+    const CardBytes card = makeCard(ui::CardRenderer(), request->card, request->output.format);
+    if (!card.error.isEmpty()) {
+        reportFailure(command, card.error);
+        return exitFailed;
+    }
+    if (const auto failure = writeOutput(request->output.name, card.bytes)) {
+        reportFailure(command, *failure);
+        return exitFailed;
+    }
+    return exitDone;
 }
 
 }  // namespace cli

@@ -14,15 +14,29 @@ CardRenderer::CardRenderer()
     card::fillBuiltInTemplates(templates_);
 }
 
-QImage CardRenderer::render(int templateIndex, const card::CardTexts& texts,
-                            const QString& avatarPath) const {
+template <class Compose>
+QImage CardRenderer::composeOnBuffer(int templateIndex, Compose compose) const {
     if (templateIndex < 0 || templateIndex >= static_cast<int>(templates_.size())) {
         return {};
     }
     // The card surfaces are copies of the canvas without its border and pattern.
     toolkit::PaintBuffer work(background_, smoothScaling_);
-    card::composeCard(templates_[static_cast<size_t>(templateIndex)], texts, avatarPath, work);
+    compose(templates_[static_cast<size_t>(templateIndex)], work);
     return work.image();
+}
+
+QImage CardRenderer::render(int templateIndex, const card::CardTexts& texts,
+                            const QString& avatarPath) const {
+    return composeOnBuffer(templateIndex, [&](const card::CardTemplate& card, auto& work) {
+        card::composeCard(card, texts, avatarPath, work);
+    });
+}
+
+QImage CardRenderer::renderWithAvatar(int templateIndex, const card::CardTexts& texts,
+                                      const raster::Picture* avatar) const {
+    return composeOnBuffer(templateIndex, [&](const card::CardTemplate& card, auto& work) {
+        card::composeCardWithAvatar(card, texts, avatar, work);
+    });
 }
 
 QImage renderCardImage(int templateIndex, const card::CardTexts& texts, const QString& avatarPath) {

@@ -23,7 +23,14 @@ class CardRenderer {
     // Safe to call from several threads at once.
     QImage render(int templateIndex, const card::CardTexts& texts, const QString& avatarPath) const;
 
+    // The same with the avatar already decoded (none: the avatar box stays empty).
+    QImage renderWithAvatar(int templateIndex, const card::CardTexts& texts,
+                            const raster::Picture* avatar) const;
+
   private:
+    template <class Compose>
+    QImage composeOnBuffer(int templateIndex, Compose compose) const;
+
     card::TemplateList templates_;
     QColor background_;
     bool smoothScaling_;

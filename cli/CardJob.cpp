@@ -1,0 +1,80 @@
+#include "cli/CardJob.h"
+
+#include <QFile>
+
+#include "assets/Assets.h"
+#include "card/BuildTemplates.h"
+#include "pictures/decoders/LoadPicture.h"
+
+namespace cli {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString avatarFailure(const QString& path, pictures::DecodeError error) {
+    return QStringLiteral("avatar %1 gives no picture: %2").arg(path, decodeErrorText(error));
+}
+
+QImage composeCard(const ui::CardRenderer& renderer, const CardRequest& request, QString& error) {
+    const int index = request.templateNumber - 1;
+    if (request.avatarPath.isEmpty() || request.avatarOptional) {
+        return renderer.render(index, request.texts, request.avatarPath);
+    }
+    // Decoded here, once, so that a file that gives no picture can say why.
+    const pictures::DecodeResult avatar =
+        pictures::decodeFile(QFile::encodeName(request.avatarPath).toStdString());
+    if (!avatar.picture) {
+        error = avatarFailure(request.avatarPath, avatar.error);
+        return {};
+    }
+    return renderer.renderWithAvatar(index, request.texts, &*avatar.picture);
+}
+
+}  // namespace
+
+QString decodeErrorText(pictures::DecodeError error) {
+    return QStringLiteral("%1 (%2)").arg(fromView(pictures::decodeErrorMessage(error)),
+                                         fromView(pictures::decodeErrorName(error)));
+}
+
+CardBytes makeCard(const ui::CardRenderer& renderer, const CardRequest& request,
+                   ImageFormat format) {
+    CardBytes result;
+    const QImage card = composeCard(renderer, request, result.error);
+    if (!result.error.isEmpty()) {
+        return result;
+    }
+    result.bytes = encodePicture(card, format);
+    if (result.bytes.isEmpty()) {
+        result.error = QStringLiteral("the card could not be encoded");
+    }
+    return result;
+}
+
+std::optional<int> templateNumberOf(const QString& text) {
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok || number < 1 || number > assets::templateCount) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+QString templateNumberRule(const QString& text) {
+    return QStringLiteral("the template must be a number from 1 to %1, not \"%2\"")
+        .arg(assets::templateCount)
+        .arg(text);
+}
+
+QString templateList() {
+    QString text;
+    for (int number = 1; number <= assets::templateCount; ++number) {
+        text += QStringLiteral("%1  %2\n").arg(number).arg(card::templateName(number));
+    }
+    return text;
+}
+
+}  // namespace cli

@@ -1,0 +1,45 @@
+// One card to make, as render makes it and as batch makes each row: the same fields give the
+// same bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "card/RenderCard.h"
+#include "cli/CardOutput.h"
+#include "pictures/decoders/DecodeError.h"
+#include "ui/design/CardImage.h"
+
+namespace cli {
+
+struct CardRequest {
+    int templateNumber = 1;  // from 1
+    card::CardTexts texts;   // blank rows are left out of the card
+    QString avatarPath;      // empty: the default avatar
+    // When set, an avatar file that gives no picture is drawn as the window draws it: a name
+    // that exists leaves the avatar box empty, a name that does not gives the default avatar.
+    bool avatarOptional = false;
+};
+
+struct CardBytes {
+    QByteArray bytes;  // the encoded card; empty when `error` says why not
+    QString error;
+};
+
+// The card for `request`, encoded as `format`. Safe to call from several threads at once.
+CardBytes makeCard(const ui::CardRenderer& renderer, const CardRequest& request,
+                   ImageFormat format);
+
+// Why a picture file gave none, with the decoder's name for it: "the data end too early
+// (Truncated)".
+QString decodeErrorText(pictures::DecodeError error);
+
+// A template number from text: 1 to the number of templates.
+std::optional<int> templateNumberOf(const QString& text);
+QString templateNumberRule(const QString& text);
+
+// One line per built-in template: its number and the name the window's chooser shows.
+QString templateList();
+
+}  // namespace cli

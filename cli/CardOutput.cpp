@@ -1,0 +1,102 @@
+#include "cli/CardOutput.h"
+
+#include <QBuffer>
+#include <cstdio>
+
+#include "pictures/BmpExport.h"
+#include "pictures/WriteFile.h"
+
+namespace cli {
+
+namespace {
+
+bool writeStandardOutput(const QByteArray& bytes) {
+    const size_t size = static_cast<size_t>(bytes.size());
+    return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
+}
+
+QByteArray encodePng(const QImage& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        return {};
+    }
+    return png;
+}
+
+}  // namespace
+
+std::optional<ImageFormat> formatFromName(const QString& name) {
+    if (name.compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0) {
+        return ImageFormat::Bmp;
+    }
+    if (name.compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0) {
+        return ImageFormat::Png;
+    }
+    return std::nullopt;
+}
+
+std::optional<ImageFormat> formatFromExtension(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0 || fileName.indexOf(u'/', dot) >= 0) {
+        return std::nullopt;
+    }
+    return formatFromName(fileName.mid(dot + 1));
+}
+
+QString formatName(ImageFormat format) {
+    return format == ImageFormat::Bmp ? QStringLiteral("bmp") : QStringLiteral("png");
+}
+
+std::optional<OutputTarget> outputTarget(const QString& name, const std::optional<QString>& format,
+                                         QString& error) {
+    std::optional<ImageFormat> chosen;
+    if (format) {
+        chosen = formatFromName(*format);
+        if (!chosen) {
+            error = QStringLiteral("--format must be bmp or png, not \"%1\"").arg(*format);
+            return std::nullopt;
+        }
+    }
+    if (name == standardOutputName) {
+        if (!chosen) {
+            error = QStringLiteral("-o - (standard output) needs --format bmp or --format png");
+            return std::nullopt;
+        }
+        return OutputTarget{name, *chosen};
+    }
+    const auto byExtension = formatFromExtension(name);
+    if (!byExtension) {
+        error = QStringLiteral("the output name must end in .bmp or .png: %1").arg(name);
+        return std::nullopt;
+    }
+    if (chosen && *chosen != *byExtension) {
+        error = QStringLiteral("--format %1 does not match the output name %2")
+                    .arg(formatName(*chosen), name);
+        return std::nullopt;
+    }
+    return OutputTarget{name, *byExtension};
+}
+
+QByteArray encodePicture(const QImage& picture, ImageFormat format) {
+    return format == ImageFormat::Bmp ? pictures::surfaceToBmp(picture) : encodePng(picture);
+}
+
+std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        return QStringLiteral("cannot encode the picture for %1").arg(name);
+    }
+    if (name == standardOutputName) {
+        if (!writeStandardOutput(bytes)) {
+            return QStringLiteral("cannot write to standard output");
+        }
+        return std::nullopt;
+    }
+    if (!pictures::writeFileBytes(name, {bytes})) {
+        return QStringLiteral("cannot write %1").arg(name);
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli

@@ -1,0 +1,38 @@
+// Where a picture goes and in which format: a .bmp or .png file, or standard output.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace cli {
+
+enum class ImageFormat { Bmp, Png };
+
+// The output name that stands for standard output.
+inline const QString standardOutputName = QStringLiteral("-");
+
+// "bmp" or "png", in any case.
+std::optional<ImageFormat> formatFromName(const QString& name);
+// By the file name's extension: .bmp or .png, in any case.
+std::optional<ImageFormat> formatFromExtension(const QString& fileName);
+QString formatName(ImageFormat format);
+
+// Where -o and --format send a picture: `error` says why not, for a usage message.
+struct OutputTarget {
+    QString name;  // a file name, or standardOutputName
+    ImageFormat format = ImageFormat::Bmp;
+};
+std::optional<OutputTarget> outputTarget(const QString& name, const std::optional<QString>& format,
+                                         QString& error);
+
+// The picture as a file of `format`: BMP as the window saves a card (24 bits, bottom-up rows),
+// or PNG. Empty when it cannot be encoded.
+QByteArray encodePicture(const QImage& picture, ImageFormat format);
+
+// Writes `bytes` as the whole of file `name`, never leaving it half-written, or to standard
+// output for standardOutputName. None when done; otherwise the reason, naming the output.
+std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes);
+
+}  // namespace cli
