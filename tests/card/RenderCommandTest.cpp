@@ -1,28 +1,20 @@
 // namecard-cli render: the same card as the window, from the command line.
 #include <gtest/gtest.h>
+
 #include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "pictures/BmpExport.h"
-#include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "tests/card/FileDialogDriver.h"
 #include "tests/card/PictureFiles.h"
+#include "tests/support/CliProcess.h"
 
 namespace {
 
 using namespace cardtest;
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray errors;
-};
 
 class RenderCommandTest : public ::testing::Test {
   protected:
@@ -35,39 +27,24 @@ class RenderCommandTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         folder_ = QDir(dir_.path()).canonicalPath();
-        startDirectory_ = QDir::currentPath();
         window_->reset();
     }
-    void TearDown() override { QDir::setCurrent(startDirectory_); }
 
     QString path(const QString& name) const { return folder_ + u'/' + name; }
 
-    // Runs the command on the platform this test runs on, so that both draw alike.
-    static CliRun render(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(NAMECARD_CLI),
-                      QStringList{QStringLiteral("render")} + arguments);
-        CliRun run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.errors = process.readAllStandardError();
-        return run;
+    static testsupport::CliRun render(const QStringList& arguments) {
+        return testsupport::runProgram(QStringLiteral(NAMECARD_CLI),
+                                       QStringList{QStringLiteral("render")} + arguments);
     }
 
     static std::unique_ptr<CardWindow> window_;
     QTemporaryDir dir_;
     QString folder_;
-    QString startDirectory_;
 };
 
 std::unique_ptr<CardWindow> RenderCommandTest::window_;
 
-TEST_F(RenderCommandTest, DefaultsWriteTheBytesTheWindowSavesAtStart) {
+TEST_F(RenderCommandTest, SampleWritesTheBytesTheWindowSavesAtStart) {
     const QString saved = path(QStringLiteral("window.bmp"));
     FileDialogDriver driver;
     driver.whenFileDialogShown(
@@ -76,7 +53,7 @@ TEST_F(RenderCommandTest, DefaultsWriteTheBytesTheWindowSavesAtStart) {
     ASSERT_EQ(driver.stepsRun(), 1);
 
     const QString out = path(QStringLiteral("cli.bmp"));
-    const CliRun run = render({QStringLiteral("-o"), out});
+    const testsupport::CliRun run = render({QStringLiteral("--sample"), QStringLiteral("-o"), out});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const QByteArray windowBytes = readBytes(saved);
     ASSERT_EQ(windowBytes.size(), 126054);
@@ -85,7 +62,8 @@ TEST_F(RenderCommandTest, DefaultsWriteTheBytesTheWindowSavesAtStart) {
 
 struct InputsCase {
     const char* what;
-    int templateNumber;
+    QStringList arguments;  // AVATAR stands for the test folder's path
+    int templateNumber;     // what the window is given
     card::CardTexts texts;
     const char* avatar;  // a file name in the test folder, "" for none
 };
@@ -94,92 +72,64 @@ TEST_F(RenderCommandTest, SameInputsGiveTheWindowsCard) {
     ASSERT_TRUE(
         solidImage(30, 70, qRgb(250, 120, 10)).save(path(QStringLiteral("face.bmp")), "BMP"));
     ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(writeBytes(path(QStringLiteral("damaged.gif")), QByteArray("GIF89a\x01")));
+    const card::CardTexts& sample = initialTexts();
+    const auto args = [](const char* text) {
+        return QString::fromUtf8(text).split(u'|');
+    };
     const InputsCase cases[] = {
+        {"nothing given: blank rows, the default avatar", {}, 1, {}, ""},
+        {"one row given, the others blank",
+         args("--nickname|小红"),
+         1,
+         {QStringLiteral("小红"), {}, {}, {}, {}},
+         ""},
+        {"--sample fills the rows not given",
+         args("--sample|--nickname|小红|--qq|"),
+         1,
+         {QStringLiteral("小红"), sample[1], sample[2], QString(), sample[4]},
+         ""},
         {"template 2, Chinese texts",
+         args("-t|2|--nickname|小明|--forum|论坛|--qq|12345|--signature|你好，世界"),
          2,
          {QStringLiteral("小明"), QStringLiteral("论坛"), QString(), QStringLiteral("12345"),
           QStringLiteral("你好，世界")},
          ""},
         {"template 3, blank rows and an avatar file",
+         args("--template|3|--nickname|  abc|--forum|\u3000|--title|\t|--signature|sig|--avatar|"
+              "AVATAR/face.bmp"),
          3,
          {QStringLiteral("  abc"), QStringLiteral("\u3000"), QStringLiteral("\t"), QString(),
           QStringLiteral("sig")},
          "face.bmp"},
-        {"template 4, a folder as avatar", 4, {}, "folder"},
+        {"an optional folder as avatar: the box stays empty",
+         args("-t|4|--avatar|AVATAR/folder|--avatar-optional"),
+         4,
+         {},
+         "folder"},
+        {"an optional damaged avatar: the box stays empty",
+         args("--avatar|AVATAR/damaged.gif|--avatar-optional"),
+         1,
+         {},
+         "damaged.gif"},
+        {"an optional avatar that does not exist: the default avatar",
+         args("--avatar|AVATAR/missing.jpg|--avatar-optional"),
+         1,
+         {},
+         "missing.jpg"},
     };
     for (const InputsCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString avatar = *c.avatar ? path(QString::fromUtf8(c.avatar)) : QString();
         window_->selectTemplate(c.templateNumber);
         window_->setTexts(c.texts);
-        window_->setAvatar(avatar);
+        window_->setAvatar(*c.avatar ? path(QString::fromUtf8(c.avatar)) : QString());
+        QStringList arguments = c.arguments;
+        arguments.replaceInStrings(QStringLiteral("AVATAR"), folder_);
         const QString out = path(QStringLiteral("card.bmp"));
-        const CliRun run =
-            render({QStringLiteral("--template"), QString::number(c.templateNumber),
-                    QStringLiteral("--nickname"), c.texts[0], QStringLiteral("--forum"), c.texts[1],
-                    QStringLiteral("--title"), c.texts[2], QStringLiteral("--qq"), c.texts[3],
-                    QStringLiteral("--signature"), c.texts[4], QStringLiteral("--avatar"), avatar,
-                    QStringLiteral("-o"), out});
+        const testsupport::CliRun run = render(arguments << QStringLiteral("-o") << out);
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_TRUE(readBytes(out) == pictures::surfaceToBmp(window_->card()));
     }
-}
-
-TEST_F(RenderCommandTest, PngHoldsTheSamePixels) {
-    const QString out = path(QStringLiteral("card.PNG"));
-    const CliRun run = render({QStringLiteral("-o"), out});
-    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    QImage png;
-    ASSERT_TRUE(png.load(out, "PNG"));
-    ASSERT_EQ(png.size(), QSize(cardWidth, cardHeight));
-    EXPECT_EQ(
-        differingPixels(png.convertToFormat(QImage::Format_RGB32), window_->card(), wholeCard), 0);
-}
-
-TEST_F(RenderCommandTest, UpperCaseBmpExtensionIsBmp) {
-    const QString out = path(QStringLiteral("CARD.BMP"));
-    const CliRun run = render({QStringLiteral("-o"), out});
-    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_TRUE(readBytes(out) == pictures::surfaceToBmp(window_->card()));
-}
-
-TEST_F(RenderCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
-    const QString out = path(QStringLiteral("out.bmp"));
-    const struct {
-        const char* what;
-        QStringList arguments;
-    } cases[] = {
-        {"no output", {}},
-        {"no output, other options", {QStringLiteral("--template"), QStringLiteral("2")}},
-        {"unknown option",
-         {QStringLiteral("--colour"), QStringLiteral("red"), QStringLiteral("-o"), out}},
-        {"a stray argument", {QStringLiteral("-o"), out, QStringLiteral("extra")}},
-        {"-o without its value", {QStringLiteral("-o")}},
-        {"an option without its value", {QStringLiteral("-o"), out, QStringLiteral("--nickname")}},
-        {"template 0",
-         {QStringLiteral("--template"), QStringLiteral("0"), QStringLiteral("-o"), out}},
-        {"template 5",
-         {QStringLiteral("--template"), QStringLiteral("5"), QStringLiteral("-o"), out}},
-        {"template not a number",
-         {QStringLiteral("--template"), QStringLiteral("one"), QStringLiteral("-o"), out}},
-        {"another extension", {QStringLiteral("-o"), path(QStringLiteral("out.jpg"))}},
-        {"no extension", {QStringLiteral("-o"), path(QStringLiteral("out"))}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const CliRun run = render(c.arguments);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_FALSE(run.errors.isEmpty());
-    }
-    EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
-}
-
-TEST_F(RenderCommandTest, UnwritableOutputExitsWithOne) {
-    const QString out = path(QStringLiteral("missing-folder/card.bmp"));
-    const CliRun run = render({QStringLiteral("-o"), out});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(run.errors.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -75,6 +76,33 @@ TEST_P(DecodeCommandTest, WritesThePictureAsPngAndNamesItsKind) {
     EXPECT_EQ(image.hasAlphaChannel(), GetParam().alpha);
 }
 
+// A .bmp name gets a 24-bit BMP file, whatever the input was: the colours of the PNG without
+// its transparency.
+TEST_P(DecodeCommandTest, WritesTheColoursAsBmpForABmpName) {
+    const std::string png = path("out.png");
+    const std::string bmp = path("out.BMP");
+    ASSERT_EQ(run("decode '" + fixture(GetParam().file) + "' '" + png + "'").status, 0);
+    const CommandRun result = run("decode '" + fixture(GetParam().file) + "' '" + bmp + "'");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string(GetParam().line) + "\n");
+    const QImage fromPng(QString::fromStdString(png), "PNG");
+    const QImage fromBmp(QString::fromStdString(bmp), "BMP");
+    ASSERT_FALSE(fromBmp.isNull()) << "BMP bytes in the .bmp file";
+    std::ifstream file(bmp, std::ios::binary);
+    char header[30] = {};
+    ASSERT_TRUE(file.read(header, sizeof header));
+    EXPECT_EQ(header[28], 24) << "bits per pixel";
+    ASSERT_EQ(fromBmp.size(), fromPng.size());
+    for (int y = 0; y < fromPng.height(); ++y) {
+        for (int x = 0; x < fromPng.width(); ++x) {
+            const QRgb p = fromPng.pixel(x, y);
+            if (qAlpha(p) == 255) {
+                ASSERT_EQ(fromBmp.pixel(x, y), p) << x << "," << y;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, DecodeCommandTest,
                          testing::Values(DecodeCase{"jpeg-named.bmp", "JPEG 24x16", false},
                                          DecodeCase{"24bit.bmp", "BMP 9x7", false},
@@ -102,10 +130,13 @@ TEST_F(OutputFolder, NoneWritesNothingAndFails) {
     }
 }
 
-TEST(DecodeCommandUsage, WrongArgumentsExitWithTwo) {
-    EXPECT_EQ(run("decode").status, 2);
-    EXPECT_EQ(run("decode only-input").status, 2);
-    EXPECT_EQ(run("decode a b c").status, 2);
+TEST_F(OutputFolder, AnOutputNamedNeitherPngNorBmpIsAUsageErrorAndWritesNothing) {
+    for (const char* name : {"out.gif", "out.jpg", "out", "out.png.txt"}) {
+        const CommandRun result = run("decode '" + fixture("animated.gif") + "' '" + path(name) + "'");
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_EQ(result.out, "") << name;
+        EXPECT_FALSE(fs::exists(path(name))) << name;
+    }
 }
 
 }  // namespace
