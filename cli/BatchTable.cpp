@@ -26,7 +26,7 @@ int firstNonUtf8Line(const QByteArray& bytes) {
     int line = 1;
     for (const QByteArray& text : bytes.split('\n')) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(text);
+        const QString decoded = decoder.decode(text);  // converts only when assigned
         if (decoder.hasError()) {
             return line;
         }

@@ -74,9 +74,7 @@ TEST_F(RenderCommandTest, SameInputsGiveTheWindowsCard) {
     ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("folder")));
     ASSERT_TRUE(writeBytes(path(QStringLiteral("damaged.gif")), QByteArray("GIF89a\x01")));
     const card::CardTexts& sample = initialTexts();
-    const auto args = [](const char* text) {
-        return QString::fromUtf8(text).split(u'|');
-    };
+    const auto args = [](const char* text) { return QString::fromUtf8(text).split(u'|'); };
     const InputsCase cases[] = {
         {"nothing given: blank rows, the default avatar", {}, 1, {}, ""},
         {"one row given, the others blank",

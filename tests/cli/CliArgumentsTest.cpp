@@ -82,16 +82,17 @@ TEST(CliHelp, EveryOptionIsDescribed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        const QString help = QString::fromUtf8(cli(words(c.command) << QStringLiteral("--help")).out);
+        const QString help =
+            QString::fromUtf8(cli(words(c.command) << QStringLiteral("--help")).out);
         for (const QString& option : words(c.options)) {
             // The option's line, then words that describe it on the same line.
-            const qsizetype at = help.indexOf(QRegularExpression(
-                QStringLiteral("\\n  (-\\w, )?%1( <\\w+>)?  +\\w").arg(QRegularExpression::escape(option))));
+            const qsizetype at =
+                help.indexOf(QRegularExpression(QStringLiteral("\\n  (-\\w, )?%1( <\\w+>)?  +\\w")
+                                                    .arg(QRegularExpression::escape(option))));
             EXPECT_GE(at, 0) << option.toStdString() << " in\n" << help.toStdString();
         }
     }
-    EXPECT_TRUE(cli(words("batch --help"))
-                    .out.contains("nickname, forum, title, qq, signature"));
+    EXPECT_TRUE(cli(words("batch --help")).out.contains("nickname, forum, title, qq, signature"));
 }
 
 struct UsageCase {
@@ -148,7 +149,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoSayWhyAndWriteNothing) {
         const CliRun run = cli(arguments, dir_.path());
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.errors.startsWith(c.message)) << run.errors.toStdString();
-        EXPECT_TRUE(run.errors.contains("--help' for more information.")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("--help' for more information."))
+            << run.errors.toStdString();
         EXPECT_EQ(run.out.toStdString(), "");
     }
     EXPECT_EQ(filesMade(), QStringList({QStringLiteral("IN.csv"), QStringLiteral("IN.gif")}));
@@ -189,8 +191,9 @@ TEST_F(CliTest, AnAvatarThatGivesNoPictureFailsWithTheDecodersReasonUnlessOption
         EXPECT_TRUE(failed.errors.contains(c.reason)) << failed.errors.toStdString();
         EXPECT_FALSE(QFile::exists(out));
 
-        const CliRun optional = cli({QStringLiteral("render"), QStringLiteral("--avatar"), avatar,
-                                     QStringLiteral("--avatar-optional"), QStringLiteral("-o"), out});
+        const CliRun optional =
+            cli({QStringLiteral("render"), QStringLiteral("--avatar"), avatar,
+                 QStringLiteral("--avatar-optional"), QStringLiteral("-o"), out});
         EXPECT_EQ(optional.exitCode, 0) << optional.errors.toStdString();
         EXPECT_EQ(optional.errors.toStdString(), "");
         EXPECT_EQ(readFile(out).size(), 126054);
@@ -215,17 +218,14 @@ TEST_F(CliTest, TheOutputFormatFollowsTheExtensionOrFormatForStandardOutput) {
     ASSERT_TRUE(card.loadFromData(bmp, "BMP"));
 
     const FormatCase cases[] = {
-        {"card.bmp", "", "BM"},
-        {"CARD.BMP", "", "BM"},
-        {"card.png", "", "\x89PNG"},
-        {"card.PnG", "png", "\x89PNG"},
-        {"-", "bmp", "BM"},
-        {"-", "PNG", "\x89PNG"},
+        {"card.bmp", "", "BM"},         {"CARD.BMP", "", "BM"}, {"card.png", "", "\x89PNG"},
+        {"card.PnG", "png", "\x89PNG"}, {"-", "bmp", "BM"},     {"-", "PNG", "\x89PNG"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.output);
         const bool toStandardOutput = QByteArray(c.output) == "-";
-        const QString out = toStandardOutput ? QStringLiteral("-") : path(QString::fromUtf8(c.output));
+        const QString out =
+            toStandardOutput ? QStringLiteral("-") : path(QString::fromUtf8(c.output));
         QStringList arguments = sample + QStringList{QStringLiteral("-o"), out};
         if (*c.format) {
             arguments << QStringLiteral("--format") << QString::fromUtf8(c.format);
@@ -260,8 +260,10 @@ TEST_F(CliTest, AnUnwritableOutputExitsWithOneAndNamesIt) {
 TEST_F(CliTest, NeedsNoDisplayAndSaysNothingOnStandardError) {
     // As under cron: no display, no runtime folder, a platform that cannot start here.
     const QString out = path(QStringLiteral("card.png"));
-    const QStringList environment = {QStringLiteral("env"), QStringLiteral("-u"),
-                                     QStringLiteral("DISPLAY"), QStringLiteral("-u"),
+    const QStringList environment = {QStringLiteral("env"),
+                                     QStringLiteral("-u"),
+                                     QStringLiteral("DISPLAY"),
+                                     QStringLiteral("-u"),
                                      QStringLiteral("XDG_RUNTIME_DIR"),
                                      QStringLiteral("QT_QPA_PLATFORM=xcb"),
                                      QStringLiteral(NAMECARD_CLI)};

@@ -132,7 +132,8 @@ TEST_F(OutputFolder, NoneWritesNothingAndFails) {
 
 TEST_F(OutputFolder, AnOutputNamedNeitherPngNorBmpIsAUsageErrorAndWritesNothing) {
     for (const char* name : {"out.gif", "out.jpg", "out", "out.png.txt"}) {
-        const CommandRun result = run("decode '" + fixture("animated.gif") + "' '" + path(name) + "'");
+        const CommandRun result =
+            run("decode '" + fixture("animated.gif") + "' '" + path(name) + "'");
         EXPECT_EQ(result.status, 2) << name;
         EXPECT_EQ(result.out, "") << name;
         EXPECT_FALSE(fs::exists(path(name))) << name;
