@@ -97,6 +97,10 @@ int iconPixel(int x, int y) {
     return onPinwheel(x, y) ? lightGrey : navy;
 }
 
+std::uint32_t iconPaletteColour(int index) {
+    return vgaPalette[std::size_t(index)];
+}
+
 Bytes windowIconFile() {
     constexpr int colourRowBytes = iconSize / 2;
     constexpr int maskRowBytes = iconSize / 8;

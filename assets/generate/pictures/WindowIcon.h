@@ -13,6 +13,9 @@ inline constexpr int iconTransparent = -1;
 // `iconTransparent`.
 int iconPixel(int x, int y);
 
+// The colour of palette index `index` (0 to 15) as 0xRRGGBB.
+std::uint32_t iconPaletteColour(int index);
+
 // An ICO file holding one 32 x 32 image of 4 bits per pixel and its mask.
 Bytes windowIconFile();
 
