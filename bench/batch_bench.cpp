@@ -1,0 +1,174 @@
+// What namecard-cli batch costs per card, beside what one card costs on its own: rendered,
+// encoded and written to its file on one thread. Batch should add little to that with one job
+// (nothing is started again for each card) and come close to twice the cards per second with
+// two jobs on two cores. Each batch is 1,000 cards, with the default avatar or a 1920 x 1080
+// JPEG avatar, to BMP or to PNG.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "cli/BatchRunner.h"
+#include "cli/BatchTable.h"
+#include "cli/CardJob.h"
+#include "toolkit/Fonts.h"
+#include "ui/design/MainWindowDesign.h"
+
+namespace {
+
+constexpr int batchCards = 1000;
+
+QString folder;
+QString photoAvatar;
+
+enum class Avatar { Default, Photo };
+
+QString avatarPath(Avatar avatar) {
+    return avatar == Avatar::Photo ? photoAvatar : QString();
+}
+
+// A photo-like picture with fine detail, so that decoding it is real work.
+bool writePhoto(const QString& path) {
+    QImage photo(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            row[x] = qRgb(x * 255 / photo.width(), y * 255 / photo.height(), ((x ^ y) & 0x3F) * 4);
+        }
+    }
+    return photo.save(path, "JPEG", 90);
+}
+
+cli::CardRequest sampleCard(Avatar avatar) {
+    cli::CardRequest request;
+    request.texts = ui::initialCardTexts();
+    request.avatarPath = avatarPath(avatar);
+    return request;
+}
+
+// The rows batch reads from a table of `batchCards` members, each with its own nickname.
+std::vector<cli::BatchRow> batchRows(Avatar avatar, cli::ImageFormat format) {
+    QByteArray csv = "nickname,forum,title,qq,signature,avatar\n";
+    const card::CardTexts& texts = ui::initialCardTexts();
+    for (int i = 0; i < batchCards; ++i) {
+        csv += QStringLiteral("会员%1,%2,%3,%4,%5,%6\n")
+                   .arg(i)
+                   .arg(texts[1], texts[2], texts[3], texts[4], avatarPath(avatar))
+                   .toUtf8();
+    }
+    const cli::BatchSettings settings{folder, folder + QStringLiteral("/batch"), format, false};
+    QString error;
+    const auto rows = cli::readBatchTable(csv, settings, error);
+    QDir().mkpath(settings.outputFolder);
+    return rows.value_or(std::vector<cli::BatchRow>());
+}
+
+// One card on its own: render, encode, write, as render does after starting.
+void oneCard(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
+    const ui::CardRenderer renderer;
+    const cli::CardRequest request = sampleCard(avatar);
+    const QString output = folder + QStringLiteral("/one.") + cli::formatName(format);
+    for (auto _ : state) {
+        const cli::CardBytes card = cli::makeCard(renderer, request, format);
+        if (!card.error.isEmpty() || cli::writeOutput(output, card.bytes)) {
+            state.SkipWithError("the card was not written");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// batchCards rows with `jobs` threads (the benchmark's argument).
+void batch(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
+    const std::vector<cli::BatchRow> rows = batchRows(avatar, format);
+    if (rows.size() != static_cast<size_t>(batchCards)) {
+        state.SkipWithError("the table was not read");
+        return;
+    }
+    const ui::CardRenderer renderer;
+    const int jobs = static_cast<int>(state.range(0));
+    size_t failed = 0;
+    for (auto _ : state) {
+        cli::runBatchRows(renderer, rows, jobs,
+                          [&](size_t, const QString& error) { failed += error.isEmpty() ? 0 : 1; });
+    }
+    if (failed > 0) {
+        state.SkipWithError("some cards were not written");
+    }
+    state.SetItemsProcessed(state.iterations() * batchCards);
+}
+
+BENCHMARK_CAPTURE(oneCard, default_avatar_bmp, Avatar::Default, cli::ImageFormat::Bmp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(oneCard, default_avatar_png, Avatar::Default, cli::ImageFormat::Png)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(oneCard, photo_avatar_bmp, Avatar::Photo, cli::ImageFormat::Bmp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(oneCard, photo_avatar_png, Avatar::Photo, cli::ImageFormat::Png)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One run of 1,000 cards is long enough to measure; the argument is --jobs.
+BENCHMARK_CAPTURE(batch, default_avatar_bmp, Avatar::Default, cli::ImageFormat::Bmp)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(batch, default_avatar_png, Avatar::Default, cli::ImageFormat::Png)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(batch, photo_avatar_bmp, Avatar::Photo, cli::ImageFormat::Bmp)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(batch, photo_avatar_png, Avatar::Photo, cli::ImageFormat::Png)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // As namecard-cli starts: the offscreen platform, no display.
+    char program[] = "batch_bench";
+    char platformOption[] = "-platform";
+    char platform[] = "offscreen";
+    int appArgc = 3;
+    char* appArgv[] = {program, platformOption, platform, nullptr};
+    QGuiApplication app(appArgc, appArgv);
+    toolkit::installUiFonts();
+
+    QTemporaryDir dir;
+    folder = dir.path();
+    photoAvatar = dir.filePath(QStringLiteral("photo.jpg"));
+    if (!dir.isValid() || !writePhoto(photoAvatar)) {
+        std::fprintf(stderr, "batch_bench: cannot write the test avatar\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
