@@ -51,13 +51,18 @@ const QCommandLineOption listTemplatesOption(
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Makes one name card per row of a CSV table (UTF-8, RFC 4180 quoting).\n"
-        "Its first row names the columns, any of them in any order: nickname, forum, title, qq, "
-        "signature (the card's rows; a missing column is blank), template (1 to 4, default 1), "
-        "avatar (a picture file, relative to the table's folder; blank: the default avatar) and "
-        "output (a .bmp or .png file name; blank: the row number and nickname, such as "
-        "0002-小明.bmp). Rows are numbered as a spreadsheet shows them, the header being row 1.\n"
-        "A row that fails is reported with its number and the reason, and the others go on; "
-        "the exit status is 1 when any row failed."));
+        "\n"
+        "The first row names the columns, any of these in any order:\n"
+        "  nickname, forum, title, qq, signature\n"
+        "             the card's rows; a missing column is blank\n"
+        "  template   1 to 4 (default 1)\n"
+        "  avatar     a picture file, relative to the table's folder (blank: the default\n"
+        "             avatar)\n"
+        "  output     a .bmp or .png file name, relative to --out-dir (blank: the row\n"
+        "             number and the nickname, such as 0002-小明.bmp)\n"
+        "Rows are numbered as a spreadsheet shows them, the header being row 1. A row\n"
+        "that fails is reported with its number and the reason, and the others go on;\n"
+        "the exit status is then 1."));
     parser.addOption(helpOption());
     parser.addOption(outDirOption);
     parser.addOption(jobsOption);

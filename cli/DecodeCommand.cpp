@@ -20,10 +20,10 @@ const QString command = QStringLiteral("decode");
 
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
-        "Decodes a picture with the program's own decoders (JPEG, BMP, ICO, CUR, GIF, PCX, "
-        "recognised by content) and writes it as PNG, or as a 24-bit BMP without transparency, "
-        "by the output's extension. Prints the picture's kind and size, or says why it gave "
-        "none."));
+        "Decodes a picture with the program's own decoders (JPEG, BMP, ICO, CUR, GIF,\n"
+        "PCX, recognised by content) and writes it as PNG, or as a 24-bit BMP without\n"
+        "transparency, by the output's extension. Prints the picture's kind and size,\n"
+        "or says why it gave none."));
     parser.addOption(helpOption());
     parser.addPositionalArgument(QStringLiteral("input"), QStringLiteral("The picture file."),
                                  QStringLiteral("INPUT"));

@@ -71,8 +71,8 @@ const QCommandLineOption listTemplatesOption(
 
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
-        QStringLiteral("Makes one name card, as the window would show it, and writes it as a BMP "
-                       "or PNG file.\nRows not given are blank (see --sample)."));
+        QStringLiteral("Makes one name card, as the window would show it, and writes it as a\n"
+                       "BMP or PNG file. Rows not given are blank (see --sample)."));
     parser.addOption(helpOption());
     parser.addOption(templateOption);
     for (const QCommandLineOption& option : rowOptions()) {
