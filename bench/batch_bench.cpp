@@ -4,6 +4,7 @@
 // two jobs on two cores. Each batch is 1,000 cards, with the default avatar or a 1920 x 1080
 // JPEG avatar, to BMP or to PNG.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -25,6 +26,19 @@ QString folder;
 QString photoAvatar;
 
 enum class Avatar { Default, Photo };
+
+// The whole process's processor time, all threads: unlike the wall clock, what other programs
+// on the machine take does not count, and unlike the benchmark's CPU time, the workers do.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void countProcessTime(benchmark::State& state, double start, double cards) {
+    state.counters["cpu_ms_per_card"] = (processSeconds() - start) * 1000 / cards;
+}
 
 QString avatarPath(Avatar avatar) {
     return avatar == Avatar::Photo ? photoAvatar : QString();
@@ -71,6 +85,7 @@ void oneCard(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
     const ui::CardRenderer renderer;
     const cli::CardRequest request = sampleCard(avatar);
     const QString output = folder + QStringLiteral("/one.") + cli::formatName(format);
+    const double start = processSeconds();
     for (auto _ : state) {
         const cli::CardBytes card = cli::makeCard(renderer, request, format);
         if (!card.error.isEmpty() || cli::writeOutput(output, card.bytes)) {
@@ -78,6 +93,7 @@ void oneCard(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
             break;
         }
     }
+    countProcessTime(state, start, double(state.iterations()));
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -91,10 +107,12 @@ void batch(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
     const ui::CardRenderer renderer;
     const int jobs = static_cast<int>(state.range(0));
     size_t failed = 0;
+    const double start = processSeconds();
     for (auto _ : state) {
         cli::runBatchRows(renderer, rows, jobs,
                           [&](size_t, const QString& error) { failed += error.isEmpty() ? 0 : 1; });
     }
+    countProcessTime(state, start, double(state.iterations()) * batchCards);
     if (failed > 0) {
         state.SkipWithError("some cards were not written");
     }
