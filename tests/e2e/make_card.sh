@@ -41,7 +41,7 @@ le16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
 
 # The same card without the typed text, from the command line: only the nickname row
 # (card rows 32 to 51) differs. Rows are stored bottom-up, 900 bytes each.
-QT_QPA_PLATFORM=xcb "$CLI" render --template 2 -o "$WORK/reference.bmp" ||
+QT_QPA_PLATFORM=xcb "$CLI" render --sample --template 2 -o "$WORK/reference.bmp" ||
   fail "namecard-cli render failed"
 row_offset() { echo $((54 + (139 - $1) * 900)); }
 cmp -s -n $((88 * 900)) -i "$(row_offset 139):$(row_offset 139)" "$target.bmp" "$WORK/reference.bmp" ||

@@ -24,7 +24,7 @@ click_at "$wid" 579 222    # 按钮1
 save_through_dialog "$wid" "$WORK/saved.bmp"
 close_with_esc "$wid"
 
-QT_QPA_PLATFORM=xcb "$CLI" render --avatar "$WORK/app/me.bmp" -o "$WORK/reference.bmp" ||
+QT_QPA_PLATFORM=xcb "$CLI" render --sample --avatar "$WORK/app/me.bmp" -o "$WORK/reference.bmp" ||
   fail "namecard-cli render failed"
 cmp "$WORK/saved.bmp" "$WORK/reference.bmp" ||
   fail "the saved card does not show the avatar beside the executable"
