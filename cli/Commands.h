@@ -1,6 +1,6 @@
 // The commands of namecard-cli. Each takes its own arguments, its name first, and returns the
-// exit status (ExitStatus). They need a QGuiApplication, which no display: the offscreen
-// platform draws the cards.
+// exit status (ExitStatus). They need a QGuiApplication on the offscreen platform, which needs
+// no display.
 #pragma once
 
 #include <QStringList>

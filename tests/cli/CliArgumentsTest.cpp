@@ -258,22 +258,34 @@ TEST_F(CliTest, AnUnwritableOutputExitsWithOneAndNamesIt) {
 }
 
 TEST_F(CliTest, NeedsNoDisplayAndSaysNothingOnStandardError) {
-    // As under cron: no display, no runtime folder, a platform that cannot start here.
-    const QString out = path(QStringLiteral("card.png"));
-    const QStringList environment = {QStringLiteral("env"),
-                                     QStringLiteral("-u"),
-                                     QStringLiteral("DISPLAY"),
-                                     QStringLiteral("-u"),
-                                     QStringLiteral("XDG_RUNTIME_DIR"),
-                                     QStringLiteral("QT_QPA_PLATFORM=xcb"),
-                                     QStringLiteral(NAMECARD_CLI)};
-    const CliRun run = testsupport::runProgram(
-        QStringLiteral("/usr/bin/env"),
-        environment.mid(1) + QStringList{QStringLiteral("render"), QStringLiteral("--nickname"),
-                                         QStringLiteral("小红"), QStringLiteral("-o"), out});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors.toStdString(), "");
-    EXPECT_TRUE(QImage(out).size() == QSize(300, 140));
+    // As under cron (no runtime folder) and su (someone else's): no display, and a platform
+    // asked for that cannot start here.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("runtime")));
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("runtime")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther));
+    const struct {
+        const char* what;
+        QStringList environment;
+    } cases[] = {
+        {"no runtime folder", {QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR")}},
+        {"a runtime folder others may read",
+         {QStringLiteral("XDG_RUNTIME_DIR=") + path(QStringLiteral("runtime"))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = path(QStringLiteral("card.png"));
+        const CliRun run = testsupport::runProgram(
+            QStringLiteral("/usr/bin/env"),
+            QStringList{QStringLiteral("-u"), QStringLiteral("DISPLAY")} + c.environment +
+                QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral(NAMECARD_CLI),
+                            QStringLiteral("render"), QStringLiteral("--nickname"),
+                            QStringLiteral("小红"), QStringLiteral("-o"), out});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.errors.toStdString(), "");
+        EXPECT_TRUE(QImage(out).size() == QSize(300, 140));
+        QFile::remove(out);
+    }
 }
 
 }  // namespace
