@@ -36,8 +36,10 @@ for icon in "$prefix"/share/icons/hicolor/*/apps/namecard.png; do
   [ "$actual" = "$size" ] || fail "$icon is $actual"
 done
 
-warnings=$(zcat "$prefix/share/man/man1/namecard-cli.1.gz" | preconv | groff -man -Tutf8 -ww -z 2>&1)
-[ -z "$warnings" ] || fail "the manual page: $warnings"
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  warnings=$(zcat "$page" | preconv | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
 man -l "$prefix/share/man/man1/namecard-cli.1.gz" 2>/dev/null | grep -q 'namecard-cli batch' \
   || fail "the manual page does not describe batch"
 echo "check_install: all installed files are in place"
