@@ -47,7 +47,7 @@ CardBytes makeCard(const ui::CardRenderer& renderer, const CardRequest& request,
     if (!result.error.isEmpty()) {
         return result;
     }
-    result.bytes = encodePicture(card, format);
+    result.bytes = encodeCard(card, format);
     if (result.bytes.isEmpty()) {
         result.error = QStringLiteral("the card could not be encoded");
     }

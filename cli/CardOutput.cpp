@@ -1,9 +1,9 @@
 #include "cli/CardOutput.h"
 
-#include <QBuffer>
 #include <cstdio>
 
 #include "pictures/BmpExport.h"
+#include "pictures/PngExport.h"
 #include "pictures/WriteFile.h"
 
 namespace cli {
@@ -13,16 +13,6 @@ namespace {
 bool writeStandardOutput(const QByteArray& bytes) {
     const size_t size = static_cast<size_t>(bytes.size());
     return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
-}
-
-QByteArray encodePng(const QImage& picture) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG")) {
-        return {};
-    }
-    return png;
 }
 
 }  // namespace
@@ -79,8 +69,8 @@ std::optional<OutputTarget> outputTarget(const QString& name, const std::optiona
     return OutputTarget{name, *byExtension};
 }
 
-QByteArray encodePicture(const QImage& picture, ImageFormat format) {
-    return format == ImageFormat::Bmp ? pictures::surfaceToBmp(picture) : encodePng(picture);
+QByteArray encodeCard(const QImage& card, ImageFormat format) {
+    return format == ImageFormat::Bmp ? pictures::surfaceToBmp(card) : pictures::surfaceToPng(card);
 }
 
 std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes) {
@@ -93,8 +83,9 @@ std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes)
         }
         return std::nullopt;
     }
-    if (!pictures::writeFileBytes(name, {bytes})) {
-        return QStringLiteral("cannot write %1").arg(name);
+    const pictures::WriteResult written = pictures::writeFileWithResult(name, {bytes});
+    if (!written.written()) {
+        return QStringLiteral("cannot write %1: %2").arg(name, pictures::writeProblemText(written));
     }
     return std::nullopt;
 }

@@ -27,9 +27,9 @@ struct OutputTarget {
 std::optional<OutputTarget> outputTarget(const QString& name, const std::optional<QString>& format,
                                          QString& error);
 
-// The picture as a file of `format`: BMP as the window saves a card (24 bits, bottom-up rows),
-// or PNG. Empty when it cannot be encoded.
-QByteArray encodePicture(const QImage& picture, ImageFormat format);
+// The card as a file of `format`, as the window saves it: a 24-bit BMP or a 24-bit PNG. Empty
+// when it cannot be encoded.
+QByteArray encodeCard(const QImage& card, ImageFormat format);
 
 // Writes `bytes` as the whole of file `name`, never leaving it half-written, or to standard
 // output for standardOutputName. None when done; otherwise the reason, naming the output.

@@ -1,6 +1,7 @@
 // namecard-cli decode INPUT OUTPUT: decodes INPUT with the program's own decoders and writes
 // what they made as PNG or BMP, by OUTPUT's extension, so that any picture file can be checked
 // by eye or by a script.
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include "cli/CardOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "pictures/BmpExport.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "toolkit/PaintBuffer.h"
 
@@ -33,10 +35,18 @@ void describe(QCommandLineParser& parser) {
         QStringLiteral("OUTPUT"));
 }
 
-// Icons and cursors keep their transparency; every other kind is opaque RGB.
-QImage imageOf(const raster::Picture& picture) {
-    return toolkit::imageView(picture).convertToFormat(picture.hasMask ? QImage::Format_RGBA8888
-                                                                       : QImage::Format_RGB888);
+// Icons and cursors keep their transparency in PNG; every other kind is opaque RGB. BMP files
+// are written as the window saves cards: 24 bits, no transparency.
+QByteArray encodePicture(const raster::Picture& picture, ImageFormat format) {
+    const QImage image = toolkit::imageView(picture).convertToFormat(
+        picture.hasMask ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (format == ImageFormat::Bmp) {
+        return pictures::surfaceToBmp(image);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? png : QByteArray();
 }
 
 }  // namespace
@@ -72,7 +82,7 @@ int runDecode(const QStringList& arguments) {
         return exitFailed;
     }
     const raster::Picture& picture = *result.picture;
-    if (const auto failure = writeOutput(output, encodePicture(imageOf(picture), *format))) {
+    if (const auto failure = writeOutput(output, encodePicture(picture, *format))) {
         reportFailure(command, *failure);
         return exitFailed;
     }

@@ -45,19 +45,25 @@ class RenderCommandTest : public ::testing::Test {
 std::unique_ptr<CardWindow> RenderCommandTest::window_;
 
 TEST_F(RenderCommandTest, SampleWritesTheBytesTheWindowSavesAtStart) {
-    const QString saved = path(QStringLiteral("window.bmp"));
-    FileDialogDriver driver;
-    driver.whenFileDialogShown(
-        [&](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, saved); });
-    window_->main().saveCard();
-    ASSERT_EQ(driver.stepsRun(), 1);
+    for (const char* extension : {"bmp", "png"}) {
+        SCOPED_TRACE(extension);
+        const QString saved = path(QStringLiteral("window.") + QLatin1String(extension));
+        FileDialogDriver driver;
+        driver.whenFileDialogShown(
+            [&](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, saved); });
+        window_->main().saveCard();
+        ASSERT_EQ(driver.stepsRun(), 1);
 
-    const QString out = path(QStringLiteral("cli.bmp"));
-    const testsupport::CliRun run = render({QStringLiteral("--sample"), QStringLiteral("-o"), out});
-    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    const QByteArray windowBytes = readBytes(saved);
-    ASSERT_EQ(windowBytes.size(), 126054);
-    EXPECT_TRUE(readBytes(out) == windowBytes);
+        const QString out = path(QStringLiteral("cli.") + QLatin1String(extension));
+        const testsupport::CliRun run =
+            render({QStringLiteral("--sample"), QStringLiteral("-o"), out});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QByteArray windowBytes = readBytes(saved);
+        ASSERT_FALSE(windowBytes.isEmpty());
+        EXPECT_TRUE(readBytes(out) == windowBytes);
+    }
+    EXPECT_EQ(readBytes(path(QStringLiteral("window.bmp"))).size(), 126054);
+    EXPECT_TRUE(readBytes(path(QStringLiteral("window.png"))).startsWith("\x89PNG"));
 }
 
 struct InputsCase {
