@@ -26,8 +26,5 @@ Button::Button(Window* window, const ControlDesign& design)
 QPushButton* Button::pushButton() const {
     return static_cast<QPushButton*>(widget());
 }
-QString Button::caption() const {
-    return pushButton()->text();
-}
 
 }  // namespace toolkit
