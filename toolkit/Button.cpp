@@ -10,7 +10,7 @@ QPushButton* makeButton(const ControlDesign& design) {
     auto* button = new QPushButton(design.text);
     button->setAutoDefault(false);
     button->setDefault(false);
-    button->setFont(design.font ? fontFromDesign(*design.font) : defaultUiFont());
+    button->setFont(fontFromDesign(design.font));
     button->setFocusPolicy(design.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     return button;
 }
