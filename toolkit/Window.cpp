@@ -18,6 +18,7 @@
 #include "toolkit/FatalError.h"
 #include "toolkit/HyperLinker.h"
 #include "toolkit/Label.h"
+#include "toolkit/PixelPositions.h"
 #include "toolkit/ShapeBox.h"
 #include "toolkit/WindowManagerFrame.h"
 #include "toolkit/WindowWidget.h"
@@ -74,15 +75,15 @@ Window::Window(const WindowDesign& design)
     stacks_[nullptr] = {};
 }
 
-// Centred on the screen, each quotient cut toward zero (negative on a small screen).
+// Centred on the screen (above and left of it on a small screen).
 QPoint Window::centredCorner() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         return {};
     }
     const QRect area = screen->geometry();
-    return {area.x() + (area.width() - windowDesign_.outerWidth) / 2,
-            area.y() + (area.height() - windowDesign_.outerHeight) / 2};
+    return {area.x() + centredOffset(area.width(), windowDesign_.outerWidth),
+            area.y() + centredOffset(area.height(), windowDesign_.outerHeight)};
 }
 
 Window::~Window() {
