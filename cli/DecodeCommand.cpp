@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "pictures/decoders/LoadPicture.h"
+#include "toolkit/PaintBuffer.h"
 
 namespace cli {
 
@@ -20,10 +21,8 @@ int decodeUsage() {
 
 // Icons and cursors keep their transparency; every other kind is opaque RGB.
 QImage imageOf(const raster::Picture& picture) {
-    const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
-                      picture.height, picture.width * 4,
-                      picture.hasMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return view.convertToFormat(picture.hasMask ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return toolkit::imageView(picture).convertToFormat(picture.hasMask ? QImage::Format_RGBA8888
+                                                                       : QImage::Format_RGB888);
 }
 
 }  // namespace

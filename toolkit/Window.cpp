@@ -18,6 +18,7 @@
 #include "toolkit/FatalError.h"
 #include "toolkit/HyperLinker.h"
 #include "toolkit/Label.h"
+#include "toolkit/PaintBuffer.h"
 #include "toolkit/PixelPositions.h"
 #include "toolkit/ShapeBox.h"
 #include "toolkit/WindowManagerFrame.h"
@@ -43,10 +44,7 @@ QIcon iconFrom(const raster::Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0) {
         return {};
     }
-    const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
-                       picture.height, picture.width * 4,
-                       picture.hasMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return QIcon(QPixmap::fromImage(image.copy()));
+    return QIcon(QPixmap::fromImage(imageView(picture).copy()));
 }
 
 }  // namespace
