@@ -12,7 +12,7 @@
 #include "pictures/BmpExport.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
-#include "tests/card/FileDialogDriver.h"
+#include "tests/support/FileDialogDriver.h"
 #include "tests/card/PictureFiles.h"
 
 namespace {

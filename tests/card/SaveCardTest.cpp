@@ -19,7 +19,7 @@
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
-#include "tests/card/FileDialogDriver.h"
+#include "tests/support/FileDialogDriver.h"
 #include "tests/card/PictureFiles.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QtEndian>
 
 #include "pictures/BmpExport.h"
-#include "tests/files/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <optional>
 
 #include "pictures/CommonDlg.h"
-#include "tests/files/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

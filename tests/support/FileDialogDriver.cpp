@@ -1,4 +1,4 @@
-#include "tests/card/FileDialogDriver.h"
+#include "tests/support/FileDialogDriver.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
