@@ -12,12 +12,13 @@
 #include "pictures/BmpExport.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
-#include "tests/support/FileDialogDriver.h"
 #include "tests/card/PictureFiles.h"
+#include "tests/support/FileDialogDriver.h"
 
 namespace {
 
 using namespace cardtest;
+using testsupport::FileDialogDriver;
 
 struct CliRun {
     int exitCode = -1;

@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <memory>
 #include <optional>
 
@@ -19,45 +18,21 @@
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
-#include "tests/support/FileDialogDriver.h"
 #include "tests/card/PictureFiles.h"
+#include "tests/support/BmpChecks.h"
+#include "tests/support/FileDialogDriver.h"
 
 namespace {
 
 using namespace cardtest;
+using testsupport::FileDialogDriver;
 
 constexpr qsizetype savedCardBytes = 126054;
 
-quint32 u32At(const QByteArray& bytes, int offset) {
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-quint16 u16At(const QByteArray& bytes, int offset) {
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
-
-// Checks that `bmp` is the 24-bit bottom-up BMP file of `card`, byte for byte.
+// The card as saved: its 24-bit bottom-up BMP file, byte for byte.
 void expectBmpOf(const QByteArray& bmp, const QImage& card) {
     ASSERT_EQ(bmp.size(), savedCardBytes);
-    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
-    EXPECT_EQ(u32At(bmp, 2), quint32(savedCardBytes));
-    EXPECT_EQ(u32At(bmp, 10), 54u);
-    EXPECT_EQ(u32At(bmp, 14), 40u);
-    EXPECT_EQ(u32At(bmp, 18), quint32(cardWidth));
-    EXPECT_EQ(u32At(bmp, 22), quint32(cardHeight));  // positive: bottom-up
-    EXPECT_EQ(u16At(bmp, 26), 1u);
-    EXPECT_EQ(u16At(bmp, 28), 24u);
-    EXPECT_EQ(u32At(bmp, 30), 0u);
-    EXPECT_EQ(u32At(bmp, 34), 126000u);
-    int wrong = 0;
-    for (int row = 0; row < cardHeight; ++row) {
-        const int y = cardHeight - 1 - row;
-        const auto* pixel = reinterpret_cast<const uchar*>(bmp.constData()) + 54 + row * 900;
-        for (int x = 0; x < cardWidth; ++x, pixel += 3) {
-            const QRgb p = card.pixel(x, y);
-            wrong += (pixel[0] != qBlue(p) || pixel[1] != qGreen(p) || pixel[2] != qRed(p)) ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    testsupport::expectBmpFileOf(bmp, card);
 }
 
 class SaveCardTest : public ::testing::Test {
@@ -123,7 +98,7 @@ class SaveCardTest : public ::testing::Test {
 
     void cancelSave() {
         FileDialogDriver driver;
-        driver.whenFileDialogShown([](QFileDialog* dialog) { FileDialogDriver::cancel(dialog); });
+        driver.whenFileDialogShown([](QFileDialog* dialog) { dialog->reject(); });
         window_->main().saveCard();
         EXPECT_EQ(driver.stepsRun(), 1);
     }
@@ -283,11 +258,10 @@ TEST_F(SaveCardTest, ChosenAvatarIsTheSaveDialogsFirstNameAndCanBeReplacedByTheC
     QString shownName;
     driver.whenFileDialogShown([&](QFileDialog* dialog) {
         offered = dialog->selectedFiles();
-        shownName = FileDialogDriver::nameBoxText(dialog);
+        shownName = FileDialogDriver::nameBox(dialog)->text();
         driver.whenMessageBoxShown(
             [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Yes); });
-        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
-                        Qt::Key_Return);
+        QTest::keyClick(FileDialogDriver::nameBox(dialog), Qt::Key_Return);
     });
     window_->main().saveCard();
     EXPECT_EQ(offered, QStringList{avatar});
@@ -319,7 +293,7 @@ TEST_F(SaveCardTest, AfterASaveTheAvatarDialogAddsBmpToAnExtensionlessName) {
 TEST_F(SaveCardTest, CancellingTheAvatarDialogLeavesTheAvatarBox) {
     window_->setAvatar(QStringLiteral("typed by hand"));
     FileDialogDriver driver;
-    driver.whenFileDialogShown([](QFileDialog* dialog) { FileDialogDriver::cancel(dialog); });
+    driver.whenFileDialogShown([](QFileDialog* dialog) { dialog->reject(); });
     window_->main().chooseAvatar();
     EXPECT_EQ(driver.stepsRun(), 1);
     EXPECT_EQ(window_->editBox("编辑框5").content(), QStringLiteral("typed by hand"));
@@ -349,7 +323,7 @@ TEST_F(SaveCardTest, OffersBmpFirstAndPng) {
             }
             selected = list->currentIndex();
         }
-        FileDialogDriver::cancel(dialog);
+        dialog->reject();
     });
     window_->main().saveCard();
     EXPECT_EQ(types,

@@ -5,12 +5,44 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputMethodEvent>
-#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
-namespace cardtest {
+namespace testsupport {
+
+namespace {
+
+// A user types once the dialog is active, into its name box with the focus (the dialog keeps
+// what is typed only while the name box has it). The name the dialog starts with gets
+// selected in the list once the dialog has listed its folder, which it reads in a thread of
+// its own, and a selection counts before a typed name: where that file is listed, a user sees
+// it selected before typing.
+void readyToType(QFileDialog* dialog, QLineEdit* edit) {
+    ASSERT_NE(edit, nullptr) << "the file dialog has no name box";
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 5000)) << "the file dialog is not active";
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000));
+    const QString initial = edit->text();
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (initial.isEmpty() || model == nullptr || list == nullptr ||
+        list->selectionModel() == nullptr || !QFileInfo(dialog->directory(), initial).isFile()) {
+        return;
+    }
+    const QStringList masks = model->nameFilters();
+    if (masks.isEmpty() || QDir::match(masks, initial)) {
+        static_cast<void>(
+            QTest::qWaitFor([list] { return list->selectionModel()->hasSelection(); }, 2000));
+    }
+}
+
+}  // namespace
 
 FileDialogDriver::FileDialogDriver() = default;
 FileDialogDriver::~FileDialogDriver() = default;
@@ -24,12 +56,17 @@ void FileDialogDriver::whenModalShown(std::function<bool(QWidget*)> step) {
         if (modal == nullptr || !modal->isVisible()) {
             return;
         }
-        // The step says whether the widget was the one it waits for.
         raw->stop();
-        if (step(modal)) {
-            ++stepsRun_;
-        } else {
+        const QPointer<QWidget> guard(modal);
+        if (!step(modal)) {
             raw->start();
+            return;
+        }
+        ++stepsRun_;
+        if (::testing::Test::HasFatalFailure() && guard && guard->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(guard.data())) {
+                dialog->reject();
+            }
         }
     });
     raw->start();
@@ -39,50 +76,38 @@ void FileDialogDriver::whenModalShown(std::function<bool(QWidget*)> step) {
 void FileDialogDriver::whenFileDialogShown(std::function<void(QFileDialog*)> step) {
     whenModalShown([step](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (dialog == nullptr) {
-            return false;
+        if (dialog != nullptr) {
+            step(dialog);
         }
-        step(dialog);
-        return true;
+        return dialog != nullptr;
     });
 }
 
 void FileDialogDriver::whenMessageBoxShown(std::function<void(QMessageBox*)> step) {
     whenModalShown([step](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
-        if (box == nullptr) {
-            return false;
+        if (box != nullptr) {
+            step(box);
         }
-        step(box);
-        return true;
+        return box != nullptr;
     });
 }
 
+void FileDialogDriver::waitUntilReady(QFileDialog* dialog) {
+    readyToType(dialog, nameBox(dialog));
+}
+
 void FileDialogDriver::typeAndConfirm(QFileDialog* dialog, const QString& name) {
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (edit == nullptr) {
-        ADD_FAILURE() << "the file dialog has no name box";
-        dialog->reject();
+    QLineEdit* edit = nameBox(dialog);
+    ASSERT_NE(edit, nullptr) << "the file dialog has no name box";
+    readyToType(dialog, edit);
+    if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    // The dialog selects its initial file once it has listed the folder, which it does in the
-    // background: typing earlier would be undone by that selection.
-    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    if (list != nullptr && list->model() != nullptr) {
-        static_cast<void>(QTest::qWaitFor(
-            [list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 2000));
-        QTest::qWait(50);
-    }
-    // The dialog drops the file it selected at first only while its name box has the focus,
-    // as it has when a user types.
-    dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(dialog, 2000)) {
-        ADD_FAILURE() << "the file dialog did not become active";
-    }
-    edit->setFocus();
+    // Through an input method, as any text (Chinese included) would arrive: all at once, in
+    // place of what the box held. (Emptied first, the box would name the folder itself, which
+    // the dialog then selects beside the typed file.)
     edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    // Through an input method, as any text (Chinese included) would arrive.
     QInputMethodEvent event;
     event.setCommitString(name);
     QApplication::sendEvent(edit, &event);
@@ -92,23 +117,18 @@ void FileDialogDriver::typeAndConfirm(QFileDialog* dialog, const QString& name) 
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void FileDialogDriver::cancel(QFileDialog* dialog) {
-    dialog->reject();
-}
-
 void FileDialogDriver::press(QMessageBox* box, QMessageBox::StandardButton which) {
     QAbstractButton* button = box->button(which);
-    if (button == nullptr) {
-        ADD_FAILURE() << "the message box has no such button";
-        box->reject();
-        return;
-    }
+    ASSERT_NE(button, nullptr) << "the message box has no such button";
     button->click();
 }
 
-QString FileDialogDriver::nameBoxText(QFileDialog* dialog) {
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    return edit ? edit->text() : QString();
+QLineEdit* FileDialogDriver::nameBox(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-}  // namespace cardtest
+QComboBox* FileDialogDriver::typeBox(QFileDialog* dialog) {
+    return dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+}
+
+}  // namespace testsupport

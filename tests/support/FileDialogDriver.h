@@ -1,8 +1,10 @@
-// Driving the modal file dialog and its message boxes as a user would, from a timer that
-// fires inside the dialog's own event loop.
+// Driving modal file dialogs and their message boxes as a user would, from timers that fire
+// inside the dialog's own event loop.
 #pragma once
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -11,32 +13,36 @@
 
 class QTimer;
 
-namespace cardtest {
+namespace testsupport {
 
 class FileDialogDriver {
   public:
     FileDialogDriver();
     ~FileDialogDriver();
 
-    // Runs `step` on the next visible modal widget of kind W. Steps for boxes that a step opens
-    // must be queued before that step runs.
+    // Runs `step` on the next visible modal widget of its kind. Steps for boxes that a step
+    // opens must be queued before that step opens them. A step that stops on a failed
+    // assertion leaves no dialog waiting.
     void whenFileDialogShown(std::function<void(QFileDialog*)> step);
     void whenMessageBoxShown(std::function<void(QMessageBox*)> step);
     // How many queued steps have run.
     int stepsRun() const { return stepsRun_; }
 
-    // Types `name` into the dialog's name box and presses Return.
+    // Waits until the dialog is active with the focus in its name box, and the file it names
+    // at first selected where the dialog lists it: as a user sees it before typing.
+    static void waitUntilReady(QFileDialog* dialog);
+    // Types `name` into the dialog's name box and presses Return, once the dialog is ready.
     static void typeAndConfirm(QFileDialog* dialog, const QString& name);
-    static void cancel(QFileDialog* dialog);
     static void press(QMessageBox* box, QMessageBox::StandardButton which);
-    // What the name box shows.
-    static QString nameBoxText(QFileDialog* dialog);
+    static QLineEdit* nameBox(QFileDialog* dialog);
+    static QComboBox* typeBox(QFileDialog* dialog);
 
   private:
+    // `step` says whether the modal widget was the one it waits for.
     void whenModalShown(std::function<bool(QWidget*)> step);
 
     std::vector<std::unique_ptr<QTimer>> timers_;
     int stepsRun_ = 0;
 };
 
-}  // namespace cardtest
+}  // namespace testsupport

@@ -4,9 +4,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "MainWindowFixture.h"
+#include "tests/support/FileDialogDriver.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/DrawPanel.h"
 
@@ -107,15 +107,12 @@ class RedrawTest : public MainWindowTest {
 
     // Runs `action`, which opens the file dialog; answers the dialog with `path`.
     void answerFileDialog(const QString& path, const std::function<void()>& action) {
-        QTimer::singleShot(0, [path] {
-            const bool shown = QTest::qWaitFor(
-                [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 5000);
-            ASSERT_TRUE(shown);
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        testsupport::FileDialogDriver driver;
+        driver.whenFileDialogShown([&path](QFileDialog* dialog) {
+            testsupport::FileDialogDriver::typeAndConfirm(dialog, path);
         });
         action();
+        EXPECT_EQ(driver.stepsRun(), 1);
     }
 
     int redraws = 0;
