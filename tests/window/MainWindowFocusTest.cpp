@@ -86,10 +86,15 @@ TEST_F(MainWindowTest, EscInAnEditBoxClosesTheWindow) {
 }
 
 TEST_F(MainWindowTest, ACloseRefusedByCanCloseKeepsTheWindow) {
-    window().setHandler(toolkit::EventKind::canClose,
-                        [](toolkit::Event& event) { event.answer = false; });
+    bool asked = false;
+    window().setHandler(toolkit::EventKind::canClose, [&](toolkit::Event& event) {
+        asked = true;
+        event.answer = false;
+    });
     window().requestClose();
-    QTest::qWait(50);
+    // The request is queued; once canClose has answered, the close has been decided.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 2000));
+    QApplication::processEvents();
     EXPECT_TRUE(mainWindow->exists());
     EXPECT_TRUE(window().widget()->isVisible());
 }
