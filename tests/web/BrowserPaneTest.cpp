@@ -179,7 +179,8 @@ TEST_F(BrowserPaneTest, EscInThePageDoesNotCloseTheWindow) {
     // its chance at the Esc the page left.
     QTest::keyClick(focusWidget(), Qt::Key_A);
     ASSERT_TRUE(waitForTitle(QStringLiteral("Escapea")));
-    QTest::qWait(50);
+    // A close the Esc set off would have been queued long before; let whatever is queued run.
+    QApplication::processEvents();
 
     EXPECT_TRUE(mainWindow->exists());
     EXPECT_EQ(boxes, 0);

@@ -8,6 +8,7 @@
 
 #include "WebFixture.h"
 #include "toolkit/HyperLinker.h"
+#include "ui/design/ControlNames.h"
 #include "ui/design/WebAddresses.h"
 
 namespace {
@@ -72,6 +73,21 @@ bool pointTo(QWidget* widget, QPoint position, const std::function<bool()>& seen
     return QTest::qWaitFor(seen, 5000);
 }
 
+// The last place at which a widget saw the pointer move.
+class MoveWatcher : public QObject {
+  public:
+    explicit MoveWatcher(QWidget* widget) { widget->installEventFilter(this); }
+    QPoint lastMove{-1, -1};
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            lastMove = static_cast<QMouseEvent*>(event)->position().toPoint();
+        }
+        return false;
+    }
+};
+
 class HyperLinkTest : public WebTest {
   protected:
     void SetUp() override {
@@ -81,9 +97,8 @@ class HyperLinkTest : public WebTest {
 
     // Away from every link: over the top left of the canvas.
     void parkPointer() {
-        QWidget* canvas = control(QStringLiteral("画板1"))->widget();
-        QCursor::setPos(canvas->mapToGlobal(QPoint(5, 5)));
-        QTest::qWait(20);
+        QWidget* canvas = control(ui::names::canvas)->widget();
+        ASSERT_TRUE(pointTo(canvas, QPoint(5, 5), [canvas] { return canvas->underMouse(); }));
     }
 
     toolkit::HyperLinker* link(const LinkCase& c) {
@@ -179,8 +194,9 @@ TEST_F(HyperLinkTest, HoverTakesTheMouseAndItsColourUntilThePointerLeaves) {
         EXPECT_FALSE(captionDrawnIn(widget, c.color));
 
         // Moving about inside keeps it hovered.
-        pointTo(widget, middleOf(widget) + QPoint(3, 1), [] { return true; });
-        QTest::qWait(20);
+        const QPoint inside = middleOf(widget) + QPoint(3, 1);
+        MoveWatcher watcher(widget);
+        ASSERT_TRUE(pointTo(widget, inside, [&] { return watcher.lastMove == inside; }));
         EXPECT_TRUE(linker->isHovered());
 
         // The border is outside the client area: the pointer has left.
