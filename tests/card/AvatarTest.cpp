@@ -1,4 +1,4 @@
-// What the avatar box shows for what 编辑框5 names.
+// What the avatar box shows for what the avatar path box names.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +10,7 @@
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "tests/card/PictureFiles.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(AvatarTest, EachKeystrokeInThePathDecidesAfresh) {
     const QImage withDefault = defaultAvatarCard();
     const QImage background = templateImage(1);
     window_->setAvatar(QString());
-    QLineEdit* edit = window_->editBox("编辑框5").lineEdit();
+    QLineEdit* edit = window_->editBox(ui::names::avatarBox).lineEdit();
     ASSERT_NE(edit, nullptr);
 
     struct Step {
@@ -109,7 +110,7 @@ TEST_F(AvatarTest, EachKeystrokeInThePathDecidesAfresh) {
         SCOPED_TRACE(step.typed.toStdString());
         QTest::keyClicks(edit, step.typed.mid(typedSoFar.size()));
         typedSoFar = step.typed;
-        ASSERT_EQ(window_->editBox("编辑框5").content(), step.typed);
+        ASSERT_EQ(window_->editBox(ui::names::avatarBox).content(), step.typed);
         const QImage& expected = step.shows == BoxShows::DefaultAvatar ? withDefault : background;
         EXPECT_EQ(differingPixels(window_->card(), expected, avatarBox), 0);
     }

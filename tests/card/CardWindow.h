@@ -13,7 +13,7 @@
 
 namespace cardtest {
 
-// The texts the window starts with, in row order (编辑框1, 2, 3, 4, 6).
+// The texts the window starts with, in row order.
 const card::CardTexts& initialTexts();
 
 class CardWindow {

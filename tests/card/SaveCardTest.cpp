@@ -21,6 +21,7 @@
 #include "tests/card/PictureFiles.h"
 #include "tests/support/BmpChecks.h"
 #include "tests/support/FileDialogDriver.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(SaveCardTest, ChosenAvatarIsTheSaveDialogsFirstNameAndCanBeReplacedByTheC
         window_->main().chooseAvatar();
         ASSERT_EQ(driver.stepsRun(), 1);
     }
-    EXPECT_EQ(window_->editBox("编辑框5").content(), avatar);
+    EXPECT_EQ(window_->editBox(ui::names::avatarBox).content(), avatar);
     EXPECT_TRUE(allNear(window_->card(), avatarBox, qRgb(10, 200, 90), 2));
 
     // Confirming the offered name unchanged replaces the avatar file with the card.
@@ -285,7 +286,7 @@ TEST_F(SaveCardTest, AfterASaveTheAvatarDialogAddsBmpToAnExtensionlessName) {
     window_->main().chooseAvatar();
     EXPECT_EQ(suffix, QStringLiteral("bmp"));
     EXPECT_EQ(offered, QStringList{card});
-    EXPECT_EQ(window_->editBox("编辑框5").content(), card);
+    EXPECT_EQ(window_->editBox(ui::names::avatarBox).content(), card);
     // The saved card, read back as the avatar, is drawn shrunk into the box.
     EXPECT_EQ(differingPixels(window_->card(), composeCard(1, initialTexts(), card), wholeCard), 0);
 }
@@ -296,7 +297,7 @@ TEST_F(SaveCardTest, CancellingTheAvatarDialogLeavesTheAvatarBox) {
     driver.whenFileDialogShown([](QFileDialog* dialog) { dialog->reject(); });
     window_->main().chooseAvatar();
     EXPECT_EQ(driver.stepsRun(), 1);
-    EXPECT_EQ(window_->editBox("编辑框5").content(), QStringLiteral("typed by hand"));
+    EXPECT_EQ(window_->editBox(ui::names::avatarBox).content(), QStringLiteral("typed by hand"));
     EXPECT_TRUE(window_->main().fileDialog().fileName.isEmpty());
 }
 

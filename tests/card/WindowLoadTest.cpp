@@ -9,6 +9,7 @@
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "toolkit/DrawPanel.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(WindowLoadTest, PreviewIsShownCardSizedAndCentredInTheCanvas) {
     const card::CardSurfaces& surfaces = window_->main().surfaces();
     ASSERT_NE(surfaces.preview, nullptr);
     ASSERT_NE(surfaces.host, nullptr);
-    EXPECT_EQ(surfaces.host->name(), QStringLiteral("画板1"));
+    EXPECT_EQ(surfaces.host->name(), ui::names::canvas);
     EXPECT_EQ(surfaces.preview->parent(), surfaces.host);
     // The first card is placed while the canvas has its stored size, 392 x 184 with a
     // two-pixel border: a 388 x 180 client area. The layout rule may stretch it later, which

@@ -14,7 +14,7 @@
 namespace {
 
 struct LinkCase {
-    const char* name;
+    QString name;
     const char* address;
     toolkit::ColorRef color;
     toolkit::ColorRef visitedColor;
@@ -22,11 +22,11 @@ struct LinkCase {
 };
 
 const LinkCase links[] = {
-    {"超级链接框3", "http://bbs.tarnwick.example", 0x00FF0000, 0x00FF0000, 0x00C56A31},
-    {"超级链接框5", "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000, 0x00808000,
-     0x000000FF},
-    {"超级链接框6", "http://bbs.tarnwick.example/index.php?m=area", 0x00000080, 0x00000080,
-     0x000000FF},
+    {ui::names::forumLink, "http://bbs.tarnwick.example", 0x00FF0000, 0x00FF0000, 0x00C56A31},
+    {ui::names::signInLink, "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000,
+     0x00808000, 0x000000FF},
+    {ui::names::homeAreaLink, "http://bbs.tarnwick.example/index.php?m=area", 0x00000080,
+     0x00000080, 0x000000FF},
 };
 
 QRgb rgbOf(toolkit::ColorRef color) {
@@ -101,9 +101,7 @@ class HyperLinkTest : public WebTest {
         ASSERT_TRUE(pointTo(canvas, QPoint(5, 5), [canvas] { return canvas->underMouse(); }));
     }
 
-    toolkit::HyperLinker* link(const LinkCase& c) {
-        return control<toolkit::HyperLinker>(QString::fromUtf8(c.name));
-    }
+    toolkit::HyperLinker* link(const LinkCase& c) { return control<toolkit::HyperLinker>(c.name); }
 };
 
 TEST(WebAddresses, HomePageIsTheHostWithoutPathOrClosingSlash) {
@@ -113,7 +111,7 @@ TEST(WebAddresses, HomePageIsTheHostWithoutPathOrClosingSlash) {
 
 TEST_F(HyperLinkTest, EachPressOpensTheLinksAddressOnceMore) {
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         toolkit::HyperLinker* linker = link(c);
         ASSERT_NE(linker, nullptr);
         EXPECT_EQ(linker->address(), QString::fromUtf8(c.address));
@@ -127,9 +125,9 @@ TEST_F(HyperLinkTest, EachPressOpensTheLinksAddressOnceMore) {
 }
 
 TEST_F(HyperLinkTest, ThePressOpensNotTheRelease) {
-    QWidget* elsewhere = control(QStringLiteral("画板1"))->widget();
+    QWidget* elsewhere = control(ui::names::canvas)->widget();
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         QWidget* widget = link(c)->widget();
         opened.clear();
         QTest::mousePress(widget, Qt::LeftButton, {}, middleOf(widget));
@@ -151,7 +149,7 @@ TEST_F(HyperLinkTest, ThePressOpensNotTheRelease) {
 
 TEST_F(HyperLinkTest, VisitedFollowsTheLastAttemptAndLooksAsBefore) {
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         toolkit::HyperLinker* linker = link(c);
         QWidget* widget = linker->widget();
         EXPECT_FALSE(linker->isVisited());
@@ -179,7 +177,7 @@ TEST_F(HyperLinkTest, VisitedFollowsTheLastAttemptAndLooksAsBefore) {
 TEST_F(HyperLinkTest, HoverTakesTheMouseAndItsColourUntilThePointerLeaves) {
     QWidget* elsewhere = window().widget();
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         toolkit::HyperLinker* linker = link(c);
         QWidget* widget = linker->widget();
         const auto hovered = [linker] { return linker->isHovered(); };
