@@ -1,5 +1,5 @@
 // How the labels paint: the header gradient row by row, the highlighted caption column.
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Label.h"
 #include "ui/design/ControlNames.h"

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "MainWindowFixture.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/DrawPanel.h"
 #include "ui/design/ControlNames.h"

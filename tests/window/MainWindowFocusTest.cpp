@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
 #include "ui/design/ControlNames.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/HyperLinker.h"
 #include "ui/design/ControlNames.h"
