@@ -71,7 +71,7 @@ std::unique_ptr<CardWindow> RenderCommandTest::window_;
 TEST_F(RenderCommandTest, DefaultsWriteTheBytesTheWindowSavesAtStart) {
     const QString saved = path(QStringLiteral("window.bmp"));
     FileDialogDriver driver;
-    driver.whenFileDialogShown(
+    driver.whenShown<QFileDialog>(
         [&](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, saved); });
     window_->main().saveCard();
     ASSERT_EQ(driver.stepsRun(), 1);

@@ -57,8 +57,8 @@ class SaveCardTest : public ::testing::Test {
     // Saves through the dialog, typing `name` and answering a replace question with `replace`.
     void saveAs(const QString& name, QMessageBox::StandardButton replace = QMessageBox::Yes) {
         FileDialogDriver driver;
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
-            driver.whenMessageBoxShown(
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            driver.whenShown<QMessageBox>(
                 [replace](QMessageBox* box) { FileDialogDriver::press(box, replace); });
             FileDialogDriver::typeAndConfirm(dialog, name);
         });
@@ -72,7 +72,7 @@ class SaveCardTest : public ::testing::Test {
         QStringList failures;
         FileDialogDriver driver;
         auto answerFailure = [&driver, &failures] {
-            driver.whenMessageBoxShown([&failures](QMessageBox* box) {
+            driver.whenShown<QMessageBox>([&failures](QMessageBox* box) {
                 EXPECT_EQ(box->objectName(), QString::fromLatin1(pictures::saveFailedBoxName));
                 EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
                 EXPECT_EQ(box->buttons().size(), 1);
@@ -81,10 +81,10 @@ class SaveCardTest : public ::testing::Test {
                 FileDialogDriver::press(box, QMessageBox::Ok);
             });
         };
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             if (replace) {
                 // The failure box can only come once the replace question is answered.
-                driver.whenMessageBoxShown([&, answer = *replace](QMessageBox* box) {
+                driver.whenShown<QMessageBox>([&, answer = *replace](QMessageBox* box) {
                     answerFailure();
                     FileDialogDriver::press(box, answer);
                 });
@@ -99,7 +99,7 @@ class SaveCardTest : public ::testing::Test {
 
     void cancelSave() {
         FileDialogDriver driver;
-        driver.whenFileDialogShown([](QFileDialog* dialog) { dialog->reject(); });
+        driver.whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
         window_->main().saveCard();
         EXPECT_EQ(driver.stepsRun(), 1);
     }
@@ -243,7 +243,7 @@ TEST_F(SaveCardTest, ChosenAvatarIsTheSaveDialogsFirstNameAndCanBeReplacedByTheC
     ASSERT_TRUE(solidImage(50, 50, qRgb(10, 200, 90)).save(avatar, "BMP"));
     {
         FileDialogDriver driver;
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
             FileDialogDriver::typeAndConfirm(dialog, avatar);
         });
@@ -257,10 +257,10 @@ TEST_F(SaveCardTest, ChosenAvatarIsTheSaveDialogsFirstNameAndCanBeReplacedByTheC
     FileDialogDriver driver;
     QStringList offered;
     QString shownName;
-    driver.whenFileDialogShown([&](QFileDialog* dialog) {
+    driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         offered = dialog->selectedFiles();
         shownName = FileDialogDriver::nameBox(dialog)->text();
-        driver.whenMessageBoxShown(
+        driver.whenShown<QMessageBox>(
             [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Yes); });
         QTest::keyClick(FileDialogDriver::nameBox(dialog), Qt::Key_Return);
     });
@@ -278,7 +278,7 @@ TEST_F(SaveCardTest, AfterASaveTheAvatarDialogAddsBmpToAnExtensionlessName) {
     FileDialogDriver driver;
     QString suffix;
     QStringList offered;
-    driver.whenFileDialogShown([&](QFileDialog* dialog) {
+    driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         suffix = dialog->defaultSuffix();
         offered = dialog->selectedFiles();
         FileDialogDriver::typeAndConfirm(dialog, path(QStringLiteral("mine")));
@@ -294,7 +294,7 @@ TEST_F(SaveCardTest, AfterASaveTheAvatarDialogAddsBmpToAnExtensionlessName) {
 TEST_F(SaveCardTest, CancellingTheAvatarDialogLeavesTheAvatarBox) {
     window_->setAvatar(QStringLiteral("typed by hand"));
     FileDialogDriver driver;
-    driver.whenFileDialogShown([](QFileDialog* dialog) { dialog->reject(); });
+    driver.whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     window_->main().chooseAvatar();
     EXPECT_EQ(driver.stepsRun(), 1);
     EXPECT_EQ(window_->editBox(ui::names::avatarBox).content(), QStringLiteral("typed by hand"));
@@ -317,7 +317,7 @@ TEST_F(SaveCardTest, OffersBmpFirstAndPng) {
     FileDialogDriver driver;
     QStringList types;
     int selected = -1;
-    driver.whenFileDialogShown([&](QFileDialog* dialog) {
+    driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         if (auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
             for (int i = 0; i < list->count(); ++i) {
                 types << list->itemText(i);
@@ -356,7 +356,7 @@ TEST_F(SaveCardTest, PngTypeOrPngNameGivesAPngOfTheSamePixels) {
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
         FileDialogDriver driver;
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             pickType(dialog, c.type);
             FileDialogDriver::typeAndConfirm(dialog, path(c.typed));
         });

@@ -77,7 +77,7 @@ TEST_F(CommonDlgTest, StartsWithTheDefaultSettings) {
 TEST_F(CommonDlgTest, OpenDialogConfirmsATypedName) {
     dlg_.filter = avatarFilter;
     dlg_.initialDirectory = folder_;
-    driver_.whenFileDialogShown([](QFileDialog* dialog) {
+    driver_.whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->objectName(), QString::fromLatin1(toolkit::fileDialogObjectName));
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open"));  // Qt's own caption
@@ -92,7 +92,7 @@ TEST_F(CommonDlgTest, OpenDialogConfirmsATypedName) {
 TEST_F(CommonDlgTest, KeepCurrentDirectoryLeavesItWhereItWas) {
     dlg_.initialDirectory = folder_;
     dlg_.keepCurrentDirectory = true;
-    driver_.whenFileDialogShown(
+    driver_.whenShown<QFileDialog>(
         [](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, "face.jpg"); });
     ASSERT_TRUE(dlg_.open(nullptr));
     EXPECT_EQ(dlg_.fileName, inFolder("face.jpg"));
@@ -115,7 +115,7 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheDefaultExtensionOnlyWhereNoneIsTyped) {
         dlg.defaultExtension = QStringLiteral("bmp");
         dlg.initialDirectory = folder_;
         const QString typed = QString::fromUtf8(c.typed);
-        driver_.whenFileDialogShown([typed](QFileDialog* dialog) {
+        driver_.whenShown<QFileDialog>([typed](QFileDialog* dialog) {
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save As"));
             FileDialogDriver::typeAndConfirm(dialog, typed);
@@ -130,7 +130,7 @@ TEST_F(CommonDlgTest, OpenDialogLooksForTheDefaultExtensionToo) {
     dlg_.filter = avatarFilter;
     dlg_.defaultExtension = QStringLiteral("bmp");
     dlg_.initialDirectory = folder_;
-    driver_.whenFileDialogShown(
+    driver_.whenShown<QFileDialog>(
         [](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, "old"); });
     ASSERT_TRUE(dlg_.open(nullptr));
     EXPECT_EQ(dlg_.fileName, inFolder("old.bmp"));
@@ -140,10 +140,10 @@ TEST_F(CommonDlgTest, CancellingChangesNothing) {
     const QString before = inFolder("face.jpg");
     dlg_.fileName = before;
     dlg_.initialDirectory = folder_;
-    driver_.whenFileDialogShown(
+    driver_.whenShown<QFileDialog>(
         [](QFileDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_FALSE(dlg_.open(nullptr));
-    driver_.whenFileDialogShown([](QFileDialog* dialog) { dialog->close(); });  // the close box
+    driver_.whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->close(); });  // the close box
     EXPECT_FALSE(dlg_.open(nullptr));
     EXPECT_EQ(driver_.stepsRun(), 2);
     EXPECT_EQ(dlg_.fileName, before);
@@ -155,7 +155,7 @@ TEST_F(CommonDlgTest, NextDialogStartsWithTheLastConfirmedPath) {
     dlg_.dialogType = 1;
     dlg_.filter = cardFilter;
     dlg_.initialDirectory = folder_;
-    driver_.whenFileDialogShown([](QFileDialog* dialog) {
+    driver_.whenShown<QFileDialog>([](QFileDialog* dialog) {
         FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("saved/first.bmp"));
     });
     ASSERT_TRUE(dlg_.open(nullptr));
@@ -167,7 +167,7 @@ TEST_F(CommonDlgTest, NextDialogStartsWithTheLastConfirmedPath) {
     dlg_.filter = avatarFilter;
     QString shownFolder;
     QString shownName;
-    driver_.whenFileDialogShown([&](QFileDialog* dialog) {
+    driver_.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         shownFolder = dialog->directory().absolutePath();
         shownName = FileDialogDriver::nameBox(dialog)->text();
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -184,13 +184,13 @@ TEST_F(CommonDlgTest, InitialPathConfirmedUnchangedAsksToReplaceIt) {
     dlg_.filter = cardFilter;
     dlg_.defaultExtension = QStringLiteral("bmp");
     dlg_.fileName = inFolder("face.jpg");
-    driver_.whenFileDialogShown([this](QFileDialog* dialog) {
+    driver_.whenShown<QFileDialog>([this](QFileDialog* dialog) {
         EXPECT_EQ(FileDialogDriver::nameBox(dialog)->text(), QStringLiteral("face.jpg"));
-        driver_.whenMessageBoxShown(
+        driver_.whenShown<QMessageBox>(
             [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::No); });  // declined
         QTest::keyClick(FileDialogDriver::nameBox(dialog), Qt::Key_Return);
         EXPECT_TRUE(dialog->isVisible());  // back in the dialog
-        driver_.whenMessageBoxShown(
+        driver_.whenShown<QMessageBox>(
             [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Yes); });
         QTest::keyClick(FileDialogDriver::nameBox(dialog), Qt::Key_Return);
     });
@@ -203,7 +203,7 @@ TEST_F(CommonDlgTest, WithoutOverwritePromptAnExistingFileIsTakenAtOnce) {
     dlg_.dialogType = 1;
     dlg_.overwritePrompt = false;
     dlg_.initialDirectory = folder_;
-    driver_.whenFileDialogShown(
+    driver_.whenShown<QFileDialog>(
         [](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, "old.bmp"); });
     ASSERT_TRUE(dlg_.open(nullptr));
     EXPECT_EQ(dlg_.fileName, inFolder("old.bmp"));
@@ -212,8 +212,8 @@ TEST_F(CommonDlgTest, WithoutOverwritePromptAnExistingFileIsTakenAtOnce) {
 TEST_F(CommonDlgTest, OpenDialogRefusesAMissingFile) {
     dlg_.initialDirectory = folder_;
     bool stayed = false;
-    driver_.whenFileDialogShown([this, &stayed](QFileDialog* dialog) {
-        driver_.whenMessageBoxShown(
+    driver_.whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
+        driver_.whenShown<QMessageBox>(
             [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Ok); });
         FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("missing.jpg"));
         stayed = dialog->isVisible();
@@ -229,8 +229,8 @@ TEST_F(CommonDlgTest, MissingFolderIsRefusedWithAMessage) {
     dlg_.dialogType = 1;
     dlg_.initialDirectory = folder_;
     bool stayed = false;
-    driver_.whenFileDialogShown([this, &stayed](QFileDialog* dialog) {
-        driver_.whenMessageBoxShown(
+    driver_.whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
+        driver_.whenShown<QMessageBox>(
             [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Ok); });
         FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("nowhere/card.bmp"));
         stayed = dialog->isVisible();
@@ -246,7 +246,7 @@ TEST_F(CommonDlgTest, PathLongerThan259CharactersFails) {
     dlg_.initialDirectory = folder_;
     dlg_.fileName = QStringLiteral("kept.bmp");
     const QString longName = QString(260 - folder_.size(), u'n') + QStringLiteral(".bmp");
-    driver_.whenFileDialogShown(
+    driver_.whenShown<QFileDialog>(
         [longName](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, longName); });
     EXPECT_FALSE(dlg_.open(nullptr));
     EXPECT_EQ(driver_.stepsRun(), 1);
@@ -289,7 +289,7 @@ TEST_F(CommonDlgTest, ShowsTheFilterPairs) {
         int selected = -1;
         QStringList masks;
         QString title;
-        driver_.whenFileDialogShown([&](QFileDialog* dialog) {
+        driver_.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             QComboBox* types = FileDialogDriver::typeBox(dialog);
             for (int i = 0; types != nullptr && i < types->count(); ++i) {
                 shown << types->itemText(i);
@@ -345,7 +345,7 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
         dlg.initialDirectory = folder_;
         dlg.chosenFilterIndex = -1;
         const QString typed = QString::fromUtf8(c.typed);
-        driver_.whenFileDialogShown([&](QFileDialog* dialog) {
+        driver_.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             FileDialogDriver::waitUntilReady(dialog);
             for (int type : c.picked) {
                 pickType(dialog, type);
@@ -443,7 +443,7 @@ TEST_F(CommonDlgTest, WithoutAFolderOfItsOwnStartsWhereTheUserCanWrite) {
             pictures::CommonDlg dlg;
             dlg.dialogType = kind;
             QString shown;
-            driver_.whenFileDialogShown([&shown](QFileDialog* dialog) {
+            driver_.whenShown<QFileDialog>([&shown](QFileDialog* dialog) {
                 shown = dialog->directory().absolutePath();
                 dialog->reject();
             });

@@ -73,26 +73,6 @@ void FileDialogDriver::whenModalShown(std::function<bool(QWidget*)> step) {
     timers_.push_back(std::move(timer));
 }
 
-void FileDialogDriver::whenFileDialogShown(std::function<void(QFileDialog*)> step) {
-    whenModalShown([step](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (dialog != nullptr) {
-            step(dialog);
-        }
-        return dialog != nullptr;
-    });
-}
-
-void FileDialogDriver::whenMessageBoxShown(std::function<void(QMessageBox*)> step) {
-    whenModalShown([step](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (box != nullptr) {
-            step(box);
-        }
-        return box != nullptr;
-    });
-}
-
 void FileDialogDriver::waitUntilReady(QFileDialog* dialog) {
     readyToType(dialog, nameBox(dialog));
 }

@@ -20,11 +20,19 @@ class FileDialogDriver {
     FileDialogDriver();
     ~FileDialogDriver();
 
-    // Runs `step` on the next visible modal widget of its kind. Steps for boxes that a step
-    // opens must be queued before that step opens them. A step that stops on a failed
-    // assertion leaves no dialog waiting.
-    void whenFileDialogShown(std::function<void(QFileDialog*)> step);
-    void whenMessageBoxShown(std::function<void(QMessageBox*)> step);
+    // Runs `step` on the next visible modal widget of kind W (a QFileDialog, a QMessageBox).
+    // Steps for boxes that a step opens must be queued before that step opens them. A step that
+    // stops on a failed assertion leaves no dialog waiting.
+    template <typename W>
+    void whenShown(std::function<void(W*)> step) {
+        whenModalShown([step](QWidget* modal) {
+            W* widget = qobject_cast<W*>(modal);
+            if (widget != nullptr) {
+                step(widget);
+            }
+            return widget != nullptr;
+        });
+    }
     // How many queued steps have run.
     int stepsRun() const { return stepsRun_; }
 

@@ -109,7 +109,7 @@ class RedrawTest : public MainWindowTest {
     // Runs `action`, which opens the file dialog; answers the dialog with `path`.
     void answerFileDialog(const QString& path, const std::function<void()>& action) {
         testsupport::FileDialogDriver driver;
-        driver.whenFileDialogShown([&path](QFileDialog* dialog) {
+        driver.whenShown<QFileDialog>([&path](QFileDialog* dialog) {
             testsupport::FileDialogDriver::typeAndConfirm(dialog, path);
         });
         action();
