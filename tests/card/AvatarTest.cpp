@@ -16,11 +16,8 @@ namespace {
 
 using namespace cardtest;
 
-class AvatarTest : public ::testing::Test {
+class AvatarTest : public SharedCardWindowTest {
   protected:
-    static void SetUpTestSuite() { window_ = std::make_unique<CardWindow>(); }
-    static void TearDownTestSuite() { window_.reset(); }
-
     void SetUp() override {
         window_->reset();
         ASSERT_TRUE(dir_.isValid());
@@ -46,12 +43,9 @@ class AvatarTest : public ::testing::Test {
         return window_->card().copy();
     }
 
-    static std::unique_ptr<CardWindow> window_;
     QTemporaryDir dir_;
     QString folder_;
 };
-
-std::unique_ptr<CardWindow> AvatarTest::window_;
 
 enum class BoxShows { DefaultAvatar, TemplateFrame };
 

@@ -301,18 +301,6 @@ TEST_F(SaveCardTest, CancellingTheAvatarDialogLeavesTheAvatarBox) {
     EXPECT_TRUE(window_->main().fileDialog().fileName.isEmpty());
 }
 
-// Picks a type in the dialog's list with the keyboard, as a user does.
-void pickType(QFileDialog* dialog, int index) {
-    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    ASSERT_NE(types, nullptr);
-    types->setFocus();
-    while (types->currentIndex() != index) {
-        const int before = types->currentIndex();
-        QTest::keyClick(types, before < index ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_NE(types->currentIndex(), before);
-    }
-}
-
 TEST_F(SaveCardTest, OffersBmpFirstAndPng) {
     FileDialogDriver driver;
     QStringList types;
@@ -357,7 +345,7 @@ TEST_F(SaveCardTest, PngTypeOrPngNameGivesAPngOfTheSamePixels) {
         SCOPED_TRACE(c.name);
         FileDialogDriver driver;
         driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
-            pickType(dialog, c.type);
+            FileDialogDriver::pickType(dialog, c.type);
             FileDialogDriver::typeAndConfirm(dialog, path(c.typed));
         });
         window_->main().saveCard();

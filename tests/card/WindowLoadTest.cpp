@@ -15,11 +15,8 @@ namespace {
 
 using namespace cardtest;
 
-class WindowLoadTest : public ::testing::Test {
+class WindowLoadTest : public SharedCardWindowTest {
   protected:
-    static void SetUpTestSuite() { window_ = std::make_unique<CardWindow>(); }
-    static void TearDownTestSuite() { window_.reset(); }
-
     static void expectBuiltInChooser() {
         toolkit::ComboBox& chooser = window_->chooser();
         ASSERT_EQ(chooser.count(), 4);
@@ -49,11 +46,7 @@ class WindowLoadTest : public ::testing::Test {
             EXPECT_TRUE(std::equal(t.image.begin(), t.image.end(), picture.begin(), picture.end()));
         }
     }
-
-    static std::unique_ptr<CardWindow> window_;
 };
-
-std::unique_ptr<CardWindow> WindowLoadTest::window_;
 
 TEST_F(WindowLoadTest, ChooserListsTheFourTemplatesWithTheFirstSelected) {
     expectBuiltInChooser();

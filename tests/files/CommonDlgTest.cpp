@@ -309,19 +309,6 @@ TEST_F(CommonDlgTest, ShowsTheFilterPairs) {
     }
 }
 
-// Picking a type with the keyboard, as a user does in the closed list: Qt's dialog reacts to
-// the user's choice only, not to a change of the list by the program.
-void pickType(QFileDialog* dialog, int index) {
-    QComboBox* types = FileDialogDriver::typeBox(dialog);
-    ASSERT_NE(types, nullptr);
-    types->setFocus();
-    while (types->currentIndex() != index) {
-        const int before = types->currentIndex();
-        QTest::keyClick(types, before < index ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_NE(types->currentIndex(), before);
-    }
-}
-
 TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
     struct Case {
         const char* name;
@@ -348,7 +335,7 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
         driver_.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             FileDialogDriver::waitUntilReady(dialog);
             for (int type : c.picked) {
-                pickType(dialog, type);
+                FileDialogDriver::pickType(dialog, type);
             }
             FileDialogDriver::typeAndConfirm(dialog, typed);
         });

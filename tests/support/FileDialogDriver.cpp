@@ -97,6 +97,17 @@ void FileDialogDriver::typeAndConfirm(QFileDialog* dialog, const QString& name) 
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+void FileDialogDriver::pickType(QFileDialog* dialog, int index) {
+    QComboBox* types = typeBox(dialog);
+    ASSERT_NE(types, nullptr) << "the file dialog has no list of types";
+    types->setFocus();
+    while (types->currentIndex() != index) {
+        const int before = types->currentIndex();
+        QTest::keyClick(types, before < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(types->currentIndex(), before) << "type " << index << " cannot be picked";
+    }
+}
+
 void FileDialogDriver::press(QMessageBox* box, QMessageBox::StandardButton which) {
     QAbstractButton* button = box->button(which);
     ASSERT_NE(button, nullptr) << "the message box has no such button";

@@ -41,6 +41,9 @@ class FileDialogDriver {
     static void waitUntilReady(QFileDialog* dialog);
     // Types `name` into the dialog's name box and presses Return, once the dialog is ready.
     static void typeAndConfirm(QFileDialog* dialog, const QString& name);
+    // Picks file type `index` with the keyboard in the closed list, as a user does: Qt's dialog
+    // reacts to the user's choice only, not to a change of the list by the program.
+    static void pickType(QFileDialog* dialog, int index);
     static void press(QMessageBox* box, QMessageBox::StandardButton which);
     static QLineEdit* nameBox(QFileDialog* dialog);
     static QComboBox* typeBox(QFileDialog* dialog);
