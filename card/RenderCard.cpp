@@ -28,7 +28,7 @@ void drawBackground(const CardTemplate& card, toolkit::DrawingSurface& work) {
 
 void drawAvatar(const CardTemplate& card, const QString& avatarPath,
                 toolkit::DrawingSurface& work) {
-    const auto avatar = pictures::loadAvatar(avatarPath);
+    const auto avatar = pictures::loadAvatar(avatarPath, {card.avatarWidth, card.avatarHeight});
     if (avatar) {
         work.drawPictureStretched(*avatar, card.avatarLeft, card.avatarTop, card.avatarWidth,
                                   card.avatarHeight);
