@@ -19,9 +19,6 @@ namespace pictures {
 
 namespace {
 
-// The library is fed in reads of this size, as from a file.
-constexpr std::size_t readBytes = 4096;
-
 // A progressive file may hold any number of scans; each one walks the whole picture. Real
 // files have around ten, so a few hundred is a generous ceiling against files of endless
 // scans.
@@ -72,9 +69,11 @@ void limitScans(j_common_ptr info) {
     }
 }
 
-// Our data source: the bytes in memory, handed over in reads of 4096 bytes. At the end of
-// the data it supplies an end-of-image marker, so that a cut-short file decodes as far as
-// it goes (the rest stays grey) and keeps its full size.
+// Our data source: the bytes in memory, handed over all at once. (Fed in small reads, as from
+// a file, the library's Huffman decoder takes its fast path only while a few kilobytes are
+// left in the current read: a fifth slower for the same pixels.) At the end of the data it
+// supplies an end-of-image marker, so that a cut-short file decodes as far as it goes (the
+// rest stays grey) and keeps its full size.
 struct MemorySource {
     jpeg_source_mgr library;
     std::span<const std::uint8_t> data;
@@ -92,7 +91,7 @@ boolean fillInputBuffer(j_decompress_ptr info) {
         source->library.bytes_in_buffer = sizeof fakeEndOfImage;
         return TRUE;
     }
-    const std::size_t count = std::min(readBytes, source->data.size() - source->position);
+    const std::size_t count = source->data.size() - source->position;
     source->library.next_input_byte = source->data.data() + source->position;
     source->library.bytes_in_buffer = count;
     source->position += count;
