@@ -211,7 +211,11 @@ DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind k
     if (!startsWithPngSignature(data)) {
         return decodeFailure(DecodeError::BadHeader);
     }
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    const Context context(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+#else
     const Context context(spng_ctx_new(0));
+#endif
     if (!context) {
         return decodeFailure(DecodeError::Internal);
     }
@@ -222,6 +226,9 @@ DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind k
     spng_set_chunk_limits(context.get(), std::min<std::size_t>(data.size(), 0x7FFFFFFF),
                           maxKeptChunkBytes);
     spng_set_option(context.get(), SPNG_CHUNK_COUNT_LIMIT, static_cast<int>(maxChunkCount));
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    spng_set_crc_action(context.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+#endif
     if (spng_set_png_buffer(context.get(), data.data(), data.size()) != 0) {
         return decodeFailure(DecodeError::Internal);
     }
