@@ -71,7 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
                     FixtureCase{"interlaced.gif", raster::PictureKind::Gif, 20, 12},
                     FixtureCase{"plain87a.gif", raster::PictureKind::Gif, 20, 12},
                     FixtureCase{"8bit.pcx", raster::PictureKind::Pcx8, 21, 9},
-                    FixtureCase{"1bit.pcx", raster::PictureKind::Pcx1, 21, 9}),
+                    FixtureCase{"1bit.pcx", raster::PictureKind::Pcx1, 21, 9},
+                    FixtureCase{"24bit-im.pcx", raster::PictureKind::Pcx8, 21, 9},
+                    FixtureCase{"24bit-pillow.pcx", raster::PictureKind::Pcx8, 13, 5},
+                    FixtureCase{"v5-1bit.bmp", raster::PictureKind::Bmp, 19, 7},
+                    FixtureCase{"v5-4bit.bmp", raster::PictureKind::Bmp, 11, 7},
+                    FixtureCase{"v5-8bit.bmp", raster::PictureKind::Bmp, 21, 9},
+                    FixtureCase{"exif-6.jpg", raster::PictureKind::Jpeg, 8, 16},
+                    FixtureCase{"png-last.ico", raster::PictureKind::Ico, 256, 256},
+                    FixtureCase{"palette-trns.png", raster::PictureKind::Png, 10, 6},
+                    FixtureCase{"rgba16-interlaced.png", raster::PictureKind::Png, 12, 9}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& c : name) {
@@ -125,7 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"Pcx1", {0x0A, 3, 1, 1, 0, 0}, DecodeError::Truncated},
                     KindCase{"Pcx1VersionTwo", {0x0A, 2, 1, 1, 0, 0}, DecodeError::UnknownKind},
                     KindCase{"PcxUnencoded", {0x0A, 5, 0, 8, 0, 0}, DecodeError::UnknownKind},
-                    KindCase{"Png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, DecodeError::UnknownKind}),
+                    KindCase{"SixBytesOfPng", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, DecodeError::UnknownKind},
+                    KindCase{"Png",
+                             {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+                             DecodeError::Truncated},
+                    KindCase{"PngSignatureBroken",
+                             {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x0A, 0x0A},
+                             DecodeError::UnknownKind}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LoadPicture, FileNamesThatCannotBeRead) {
