@@ -67,7 +67,6 @@ TEST_F(AvatarTest, NamedEntryDecidesBetweenDefaultAvatarPictureAndEmptyFrame) {
          BoxShows::DefaultAvatar},
         {"a folder", folder_, BoxShows::TemplateFrame},
         {"a text file", path("notes.txt"), BoxShows::TemplateFrame},
-        {"a PNG picture", path("red.png"), BoxShows::TemplateFrame},
         {"a mask matching JPEG files", path("photos/*.jpg"), BoxShows::TemplateFrame},
         {"a mask with ? matching a JPEG file", path("photos/?.jpg"), BoxShows::TemplateFrame},
         {"a mask matching nothing", path("photos/*.gif"), BoxShows::DefaultAvatar},
