@@ -31,9 +31,9 @@ DecodeError readBmpHeader(std::span<const std::uint8_t> data, BmpInfo& info) {
     std::int32_t height = 0;
     std::uint16_t bitsPerPixel = 0;
     if (data.size() < headerBytes || !reader.seek(10) || !reader.u32le(info.dataOffset) ||
-        !reader.u32le(info.infoHeaderBytes) || !reader.i32le(width) || !reader.i32le(height) || !reader.seek(28) ||
-        !reader.u16le(bitsPerPixel) || !reader.u32le(info.compression) || !reader.seek(46) ||
-        !reader.u32le(info.coloursUsed)) {
+        !reader.u32le(info.infoHeaderBytes) || !reader.i32le(width) || !reader.i32le(height) ||
+        !reader.seek(28) || !reader.u16le(bitsPerPixel) || !reader.u32le(info.compression) ||
+        !reader.seek(46) || !reader.u32le(info.coloursUsed)) {
         return DecodeError::Truncated;
     }
     // A negative height marks rows stored top-down. Reading them bottom-up all the same would
@@ -55,10 +55,9 @@ DecodeError readBmpPalette(std::span<const std::uint8_t> data, const BmpInfo& in
     if (info.bitsPerPixel > 8) {
         return DecodeError::Ok;  // no palette at 24 and 32 bits, whatever colours-used says
     }
-    const std::uint64_t paletteStart =
-        info.infoHeaderBytes > headerBytes - fileHeaderBytes
-            ? std::uint64_t{fileHeaderBytes} + info.infoHeaderBytes
-            : std::uint64_t{headerBytes};
+    const std::uint64_t paletteStart = info.infoHeaderBytes > headerBytes - fileHeaderBytes
+                                           ? std::uint64_t{fileHeaderBytes} + info.infoHeaderBytes
+                                           : std::uint64_t{headerBytes};
     const std::uint64_t entries =
         info.coloursUsed != 0 ? info.coloursUsed : std::uint64_t{1} << info.bitsPerPixel;
     paletteEnd = paletteStart + entries * 4;

@@ -48,8 +48,8 @@ class TiffReader {
         if (!u16(offset, first) || !u16(offset + 2, second)) {
             return false;
         }
-        value = bigEndian_ ? std::uint32_t{first} << 16 | second
-                           : std::uint32_t{second} << 16 | first;
+        value =
+            bigEndian_ ? std::uint32_t{first} << 16 | second : std::uint32_t{second} << 16 | first;
         return true;
     }
 

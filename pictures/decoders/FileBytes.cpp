@@ -59,7 +59,8 @@ void PictureFile::grow(std::size_t capacity) {
         return;
     }
     // Not value-initialised: every byte is read into before it is looked at.
-    std::unique_ptr<std::uint8_t[]> larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::unique_ptr<std::uint8_t[]> larger =
+        std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     if (size_ > 0) {
         std::memcpy(larger.get(), buffer_.get(), size_);
     }
@@ -98,7 +99,8 @@ DecodeError PictureFile::readRest() {
         return DecodeError::CannotOpen;
     }
     // One byte beyond the size at opening tells whether the file has grown since.
-    std::size_t capacity = static_cast<std::size_t>(std::max<std::uint64_t>(sizeAtOpen_, size_)) + 1;
+    std::size_t capacity =
+        static_cast<std::size_t>(std::max<std::uint64_t>(sizeAtOpen_, size_)) + 1;
     for (;;) {
         if (DecodeError error = readInto(capacity); error != DecodeError::Ok) {
             return error;

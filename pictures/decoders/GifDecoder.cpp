@@ -170,7 +170,8 @@ class RowOrder {
 void colourRows(std::span<const std::uint8_t> indexes, const ImageDescriptor& image,
                 raster::Picture& picture) {
     const auto imageWidth = static_cast<std::size_t>(image.width);
-    const auto visibleWidth = std::min<std::size_t>(imageWidth, static_cast<std::size_t>(picture.width));
+    const auto visibleWidth =
+        std::min<std::size_t>(imageWidth, static_cast<std::size_t>(picture.width));
     const auto pictureWidth = static_cast<std::size_t>(picture.width);
     RowOrder rows(image.height, image.interlaced);
     const std::uint8_t* in = indexes.data();
@@ -187,9 +188,8 @@ void colourRows(std::span<const std::uint8_t> indexes, const ImageDescriptor& im
 
 // The LZW-coded indexes straight from the sub-blocks at the reader's position, then the rest
 // of the sub-blocks up to their terminator (which must be there, as for every block).
-DecodeError decodeImageData(ByteReader& reader, std::span<const std::uint8_t> data,
-                            int literalBits, const ImageDescriptor& image,
-                            raster::Picture& picture) {
+DecodeError decodeImageData(ByteReader& reader, std::span<const std::uint8_t> data, int literalBits,
+                            const ImageDescriptor& image, raster::Picture& picture) {
     const std::uint64_t wanted = std::uint64_t{image.width} * image.height;
     if (wanted > maxPicturePixels) {
         return DecodeError::TooManyPixels;

@@ -63,8 +63,7 @@ bool SubBlockBits::skipToEnd() {
 LzwDecoder::LzwDecoder(int literalBits)
     : literalBits_(literalBits), clearCode_(1u << literalBits), endCode_(clearCode_ + 1) {}
 
-LzwStatus LzwDecoder::decode(SubBlockBits& input, std::span<std::uint8_t> out,
-                             std::size_t wanted) {
+LzwStatus LzwDecoder::decode(SubBlockBits& input, std::span<std::uint8_t> out, std::size_t wanted) {
     std::uint8_t* const output = out.data();
     std::size_t written = 0;
     unsigned nextFree = endCode_ + 1;

@@ -50,7 +50,7 @@ class SubBlockBits {
     std::span<const std::uint8_t> data_;
     std::size_t position_;
     std::size_t blockLeft_ = 0;
-    bool ended_ = false;      // the terminator or the end of the data has been met
+    bool ended_ = false;       // the terminator or the end of the data has been met
     bool terminated_ = false;  // ... and it was the terminator
     std::uint64_t bits_ = 0;
     int bitCount_ = 0;

@@ -62,7 +62,8 @@ std::uint64_t compressedImageBytes(std::span<const std::uint8_t> data) {
     std::size_t position = sizeof pngSignature;
     while (data.size() - position >= 8) {
         const std::uint8_t* header = data.data() + position;
-        const std::uint64_t length = std::uint64_t{header[0]} << 24 | std::uint64_t{header[1]} << 16 |
+        const std::uint64_t length = std::uint64_t{header[0]} << 24 |
+                                     std::uint64_t{header[1]} << 16 |
                                      std::uint64_t{header[2]} << 8 | header[3];
         const std::uint64_t available = data.size() - position - 8;
         if (std::equal(idat, idat + 4, header + 4)) {
@@ -221,7 +222,8 @@ DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind k
     }
     // Limits from our own caps: no side longer than the pixel cap allows, no chunk larger
     // than the data, no more than a few megabytes kept from ancillary chunks.
-    const auto maxSide = static_cast<std::uint32_t>(std::min<std::uint64_t>(maxPicturePixels, 0x7FFFFFFF));
+    const auto maxSide =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(maxPicturePixels, 0x7FFFFFFF));
     spng_set_image_limits(context.get(), maxSide, maxSide);
     spng_set_chunk_limits(context.get(), std::min<std::size_t>(data.size(), 0x7FFFFFFF),
                           maxKeptChunkBytes);

@@ -83,17 +83,17 @@ TEST(ChooseAvatar, OffersTheClassicPairFirstAndEveryDrawableKindSecond) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)"),
                                   QStringLiteral("所有支持的图片(*.bmp;*.jpg;*.jpeg;*.png;*.gif;"
                                                  "*.ico;*.cur;*.pcx)")}));
-    EXPECT_EQ(secondMasks,
-              (QStringList{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.gif", "*.ico", "*.cur", "*.pcx"}));
+    EXPECT_EQ(secondMasks, (QStringList{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.gif", "*.ico",
+                                        "*.cur", "*.pcx"}));
     EXPECT_EQ(avatarBox->content(), png);
 }
 
 // A 2 x 1 PNG: opaque red, then white at half alpha; drawn over black.
 TEST(AvatarDrawing, PartialAlphaBlendsOverTheCard) {
-    const Bytes file = pngFile({pngHeader(2, 1, 8, pngTruecolourAlpha),
-                                pngChunk("IDAT", zlibCompressed(unfilteredRows(
-                                                     {{255, 0, 0, 255, 255, 255, 255, 128}}))),
-                                pngEnd()});
+    const Bytes file = pngFile(
+        {pngHeader(2, 1, 8, pngTruecolourAlpha),
+         pngChunk("IDAT", zlibCompressed(unfilteredRows({{255, 0, 0, 255, 255, 255, 255, 128}}))),
+         pngEnd()});
     const std::optional<raster::Picture> picture = pictures::loadPictureBytes(file);
     ASSERT_TRUE(picture);
     ASSERT_TRUE(picture->hasMask);
@@ -119,7 +119,8 @@ TEST(AvatarDrawing, LargePhotoIsDecodedForTheBoxAndLooksTheSame) {
     QImage photo(1600, 1200, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x) {
-            photo.setPixel(x, y, qRgb(x * 255 / 1600, y * 255 / 1200, (x / 200 + y / 200) % 2 * 255));
+            photo.setPixel(x, y,
+                           qRgb(x * 255 / 1600, y * 255 / 1200, (x / 200 + y / 200) % 2 * 255));
         }
     }
     ASSERT_TRUE(photo.save(path, "JPEG", 90));
@@ -143,8 +144,8 @@ TEST(AvatarDrawing, LargePhotoIsDecodedForTheBoxAndLooksTheSame) {
         for (int x = 0; x < 90; ++x) {
             const QRgb a = fromScaled.image().pixel(x, y);
             const QRgb b = fromFull.image().pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b))});
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)),
+                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     }
     EXPECT_LE(largest, 24);

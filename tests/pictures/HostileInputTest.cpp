@@ -143,12 +143,9 @@ std::vector<HugeHeader> hugeHeaders() {
     png.bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
     png.bytes({0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 8, 6, 0, 0, 0, 0x7B, 0x1C, 0x5A, 0x1A});
     png.bytes({0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
-    return {{"Bmp60000By60000", bmp.take()},
-            {"Png60000By60000", png.take()},
-            {"GifScreen65535By65535", gif.take()},
-            {"Ico50000By50000", ico.take()},
-            {"Pcx65536By65536", pcx.take()},
-            {"Jpeg20000By20000", jpeg.take()}};
+    return {{"Bmp60000By60000", bmp.take()},       {"Png60000By60000", png.take()},
+            {"GifScreen65535By65535", gif.take()}, {"Ico50000By50000", ico.take()},
+            {"Pcx65536By65536", pcx.take()},       {"Jpeg20000By20000", jpeg.take()}};
 }
 
 class HugeHeaderTest : public testing::TestWithParam<HugeHeader> {};

@@ -348,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JpegDecoder, TurnedPhotoIsScaledForTheBoxItIsShownIn) {
     // Stored 400 x 300, shown 300 x 400 (tag 6): the box 10 x 290 asks for a height of 290
     // upright, which is the stored width.
-    const Bytes photo = withApp1(jpegFile(noise(400, 300, false)), exifPayload(false, 0x0112, 3, 1, 6));
+    const Bytes photo =
+        withApp1(jpegFile(noise(400, 300, false)), exifPayload(false, 0x0112, 3, 1, 6));
     const pictures::DecodeResult result = pictures::decodeBytes(photo, {10, 290});
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
     EXPECT_EQ(result.picture->width, 225);

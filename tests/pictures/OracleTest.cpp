@@ -129,10 +129,9 @@ TEST(Oracle, IconsStoredAsPngDecodeAsQtReadsThem) {
         std::string file;
         int entry;  // the one our rule chooses: the last, as none is 32 pixels wide
     };
-    for (const IconCase& c : {IconCase{"fixtures/png-last.ico", 1},
-                              IconCase{"suites/icons/png-32bpp-alpha.ico", 0},
-                              IconCase{"suites/icons/png_l8.ico", 0},
-                              IconCase{"suites/icons/png_rgb8.ico", 0}}) {
+    for (const IconCase& c :
+         {IconCase{"fixtures/png-last.ico", 1}, IconCase{"suites/icons/png-32bpp-alpha.ico", 0},
+          IconCase{"suites/icons/png_l8.ico", 0}, IconCase{"suites/icons/png_rgb8.ico", 0}}) {
         SCOPED_TRACE(c.file);
         const pictures::DecodeResult ours = pictures::decodeFile(testDataPath(c.file));
         ASSERT_TRUE(ours.picture) << pictures::decodeErrorName(ours.error);

@@ -14,12 +14,24 @@ using namespace picturetest;
 // Two rows of 16-bit RGBA: the samples 0x8080 and 0x7F80 lie each side of a rounding edge.
 Bytes rgba16File() {
     const Bytes top = BigEndianWriter()
-                          .u16(0xFFFF).u16(0x0000).u16(0x8080).u16(0xFFFF)
-                          .u16(0x7F80).u16(0x0101).u16(0x00FF).u16(0x8000)
+                          .u16(0xFFFF)
+                          .u16(0x0000)
+                          .u16(0x8080)
+                          .u16(0xFFFF)
+                          .u16(0x7F80)
+                          .u16(0x0101)
+                          .u16(0x00FF)
+                          .u16(0x8000)
                           .take();
     const Bytes bottom = BigEndianWriter()
-                             .u16(0x0000).u16(0x0000).u16(0x0000).u16(0x0000)
-                             .u16(0x1234).u16(0xABCD).u16(0xFFFE).u16(0x0080)
+                             .u16(0x0000)
+                             .u16(0x0000)
+                             .u16(0x0000)
+                             .u16(0x0000)
+                             .u16(0x1234)
+                             .u16(0xABCD)
+                             .u16(0xFFFE)
+                             .u16(0x0080)
                              .take();
     return pngFile({pngHeader(2, 2, 16, pngTruecolourAlpha),
                     pngChunk("IDAT", zlibCompressed(unfilteredRows({top, bottom}))), pngEnd()});
@@ -106,11 +118,13 @@ std::vector<HostilePng> hostilePngs() {
          DecodeError::TooManyPixels},
         // A compressed comment that inflates to 64 MB.
         {"TextBomb",
-         pngFile({grey.header, pngChunk("zTXt", [&] {
-                      Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
-                      text.insert(text.end(), comment.begin(), comment.end());
-                      return text;
-                  }()),
+         pngFile({grey.header,
+                  pngChunk("zTXt",
+                           [&] {
+                               Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+                               text.insert(text.end(), comment.begin(), comment.end());
+                               return text;
+                           }()),
                   idat, pngEnd()}),
          DecodeError::CorruptData},
         {"HeaderCrcWrong",
@@ -133,8 +147,8 @@ std::vector<HostilePng> hostilePngs() {
         {"ImageDataCutInsideTheStream",
          pngFile({grey.header, pngChunk("IDAT", firstHalf), pngEnd()}), DecodeError::Truncated},
         {"NoEnd", pngFile({grey.header, idat}), DecodeError::Truncated},
-        {"PaletteMissing",
-         pngFile({pngHeader(1, 1, 8, pngPalette), idat, pngEnd()}), DecodeError::CorruptData},
+        {"PaletteMissing", pngFile({pngHeader(1, 1, 8, pngPalette), idat, pngEnd()}),
+         DecodeError::CorruptData},
         {"BitDepthInvalidForColourType",
          pngFile({pngHeader(1, 1, 4, pngTruecolour), idat, pngEnd()}), DecodeError::BadHeader},
         {"ZeroWidth", pngFile({pngHeader(0, 1, 8, pngGrey), idat, pngEnd()}),
