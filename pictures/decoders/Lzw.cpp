@@ -1,5 +1,6 @@
 #include "pictures/decoders/Lzw.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pictures {
