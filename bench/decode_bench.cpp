@@ -1,7 +1,8 @@
 // Our picture decoders against Qt's image readers, on the same bytes in memory.
 //   decode_bench [--benchmark_filter=Jpeg]
-// Each input is made here: gradients with noise, written by Qt's writers (BMP, JPEG, ICO) or
-// by our fixture builders (GIF with real LZW compression, PCX).
+// Each input is made here: gradients with noise, written by Qt's writers (BMP, JPEG, ICO, PNG)
+// or by our fixture builders (GIF with real LZW compression, PCX); and the card's own first
+// template, the GIF decoded at every keystroke.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "assets/Assets.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/pictures/builders/GifBuilder.h"
 #include "tests/pictures/builders/PcxBuilder.h"
@@ -118,13 +120,21 @@ Bytes pcxOf(const QImage& image) {
     return picturetest::pcxFile(recipe);
 }
 
+Bytes templateGif() {
+    const assets::Bytes bytes = assets::templatePicture(1);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
 struct Inputs {
+    Bytes templateGif = ::templateGif();
     Bytes smallGif = gifOf(scene(300, 140));
     Bytes largeGif = gifOf(scene(1920, 1080));
     Bytes bmp = written(scene(1920, 1080), "bmp");
     Bytes jpeg = written(scene(1920, 1080), "jpeg", 90);
     Bytes ico = written(scene(32, 32, QImage::Format_ARGB32), "ico");
     Bytes pcx = pcxOf(scene(1920, 1080));
+    Bytes png = written(scene(1920, 1080), "png");
+    Bytes pngAlpha = written(scene(300, 140, QImage::Format_ARGB32), "png");
 };
 
 const Inputs& inputs() {
@@ -162,6 +172,12 @@ void decodeQt(benchmark::State& state, const Bytes& bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+void BM_Ours_GifTemplate(benchmark::State& state) {
+    decodeOurs(state, inputs().templateGif);
+}
+void BM_Qt_GifTemplate(benchmark::State& state) {
+    decodeQt(state, inputs().templateGif);
+}
 void BM_Ours_Gif300x140(benchmark::State& state) {
     decodeOurs(state, inputs().smallGif);
 }
@@ -195,7 +211,21 @@ void BM_Qt_Ico32x32(benchmark::State& state) {
 void BM_Ours_Pcx8_1920x1080(benchmark::State& state) {
     decodeOurs(state, inputs().pcx);
 }
+void BM_Ours_Png1920x1080(benchmark::State& state) {
+    decodeOurs(state, inputs().png);
+}
+void BM_Qt_Png1920x1080(benchmark::State& state) {
+    decodeQt(state, inputs().png);
+}
+void BM_Ours_PngAlpha300x140(benchmark::State& state) {
+    decodeOurs(state, inputs().pngAlpha);
+}
+void BM_Qt_PngAlpha300x140(benchmark::State& state) {
+    decodeQt(state, inputs().pngAlpha);
+}
 
+BENCHMARK(BM_Ours_GifTemplate);
+BENCHMARK(BM_Qt_GifTemplate);
 BENCHMARK(BM_Ours_Gif300x140);
 BENCHMARK(BM_Qt_Gif300x140);
 BENCHMARK(BM_Ours_Gif1920x1080)->Unit(benchmark::kMillisecond);
@@ -207,6 +237,10 @@ BENCHMARK(BM_Qt_Jpeg1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_Ico32x32);
 BENCHMARK(BM_Qt_Ico32x32);
 BENCHMARK(BM_Ours_Pcx8_1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_Png1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qt_Png1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_PngAlpha300x140);
+BENCHMARK(BM_Qt_PngAlpha300x140);
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "card/RenderCard.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "pictures/Avatar.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "toolkit/FatalError.h"
+#include "toolkit/PixelPositions.h"
 
 namespace card {
 
@@ -15,11 +15,6 @@ constexpr int rowPitch = 20;
 
 bool isBlank(QChar c) {
     return c == QChar(0x0020) || c == QChar(0x3000);
-}
-
-// (outer - inner) / 2 in double precision, cut toward zero: 43.5 gives 43, -5.5 gives -5.
-int centredOffset(int outer, int inner) {
-    return static_cast<int>(std::trunc((static_cast<double>(outer) - inner) / 2.0));
 }
 
 void drawBackground(const CardTemplate& card, toolkit::DrawingSurface& work) {
@@ -59,8 +54,8 @@ void showInPreview(CardSurfaces& surfaces) {
     if (preview.width() != work.width() || preview.height() != work.height()) {
         preview.setWidth(work.width());
         preview.setHeight(work.height());
-        preview.setLeft(centredOffset(surfaces.host->clientWidth(), preview.width()));
-        preview.setTop(centredOffset(surfaces.host->clientHeight(), preview.height()));
+        preview.setLeft(toolkit::centredOffset(surfaces.host->clientWidth(), preview.width()));
+        preview.setTop(toolkit::centredOffset(surfaces.host->clientHeight(), preview.height()));
     }
     if (!preview.isVisible()) {
         preview.setVisible(true);
@@ -96,7 +91,7 @@ void renderCard(const TemplateList& list, int selection, const CardTexts& texts,
 
 void composeCard(const CardTemplate& card, const CardTexts& texts, const QString& avatarPath,
                  toolkit::DrawingSurface& work) {
-    const auto avatar = pictures::loadAvatar(avatarPath);
+    const auto avatar = pictures::loadAvatar(avatarPath, {card.avatarWidth, card.avatarHeight});
     composeCardWithAvatar(card, texts, avatar ? &*avatar : nullptr, work);
 }
 

@@ -1,7 +1,5 @@
 #include "cli/CardJob.h"
 
-#include <QFile>
-
 #include "assets/Assets.h"
 #include "card/BuildTemplates.h"
 #include "pictures/decoders/LoadPicture.h"
@@ -23,9 +21,9 @@ QImage composeCard(const ui::CardRenderer& renderer, const CardRequest& request,
     if (request.avatarPath.isEmpty() || request.avatarOptional) {
         return renderer.render(index, request.texts, request.avatarPath);
     }
-    // Decoded here, once, so that a file that gives no picture can say why.
-    const pictures::DecodeResult avatar =
-        pictures::decodeFile(QFile::encodeName(request.avatarPath).toStdString());
+    // Decoded here, once, so that a file that gives no picture can say why; decoded as the
+    // card draws it, so that a big photo comes out as in the window.
+    const pictures::DecodeResult avatar = renderer.decodeAvatar(index, request.avatarPath);
     if (!avatar.picture) {
         error = avatarFailure(request.avatarPath, avatar.error);
         return {};

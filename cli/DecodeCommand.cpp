@@ -23,7 +23,7 @@ const QString command = QStringLiteral("decode");
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Decodes a picture with the program's own decoders (JPEG, BMP, ICO, CUR, GIF,\n"
-        "PCX, recognised by content) and writes it as PNG, or as a 24-bit BMP without\n"
+        "PCX, PNG, recognised by content) and writes it as PNG, or as a 24-bit BMP without\n"
         "transparency, by the output's extension. Prints the picture's kind and size,\n"
         "or says why it gave none."));
     parser.addOption(helpOption());

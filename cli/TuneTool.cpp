@@ -89,7 +89,7 @@ int writeWav(const char* path, int seconds) {
     settings.sampleRate = sampleRate;
     music::MidiStream stream(settings);
     music::TunePlayer player(stream);
-    if (!music::startWindowMusic(player, assets::backgroundTune(), music::windowPlayMode)) {
+    if (!music::playInMode(player, assets::backgroundTune(), music::windowPlayMode)) {
         std::fprintf(stderr, "namecard-cli: the synthesiser did not start with %s\n",
                      soundFont.c_str());
         return 1;
@@ -111,7 +111,7 @@ int writeWav(const char* path, int seconds) {
                             std::size_t(count) * 4, out);
         done += std::uint32_t(count);
     }
-    music::stopWindowMusic(player);
+    player.stopTune();
     return std::fclose(out) == 0 && written ? 0 : 1;
 }
 

@@ -7,9 +7,9 @@
 
 #include "pictures/decoders/LoadPicture.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const pictures::DecodeResult result =
-        pictures::decodeBytes(std::span<const std::uint8_t>(data, size));
+namespace {
+
+void check(const pictures::DecodeResult& result) {
     if (result.error == pictures::DecodeError::Internal) {
         std::fputs("decoder reported an internal error\n", stderr);
         std::abort();
@@ -23,6 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fputs("decoder returned an inconsistent picture\n", stderr);
             std::abort();
         }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    check(pictures::decodeBytes(bytes));
+    // JPEG again as an avatar is decoded: scaled down to cover a box, turned upright.
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+        check(pictures::decodeBytes(bytes, {90, 90}));
+        check(pictures::decodeBytes(bytes, {7, 300}));
     }
     return 0;
 }

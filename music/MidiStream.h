@@ -66,7 +66,6 @@ class MidiStream final : public MidiOutputStream {
     bool unprepare(MidiBuffer& buffer) override;
     void close() override;
 
-    int sampleRate() const { return sampleRate_; }
     bool isOpen() const;
 
     // Manual clock and sink streams: moves the clock by `frames`, sending the events that

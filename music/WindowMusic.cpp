@@ -14,15 +14,11 @@ bool isStandardMidiFile(std::span<const std::uint8_t> tune) {
 
 }  // namespace
 
-bool startWindowMusic(TunePlayer& player, std::span<const std::uint8_t> tune, int playMode) {
+bool playInMode(TunePlayer& player, std::span<const std::uint8_t> tune, int playMode) {
     if (tune.empty() || playMode == doNotPlay || !isStandardMidiFile(tune)) {
         return false;
     }
     return player.loadTune(tune) && player.playTune(playMode == repeatWithoutEnd);
-}
-
-void stopWindowMusic(TunePlayer& player) {
-    player.stopTune();
 }
 
 WindowMusic::WindowMusic() : player_(stream_) {}
@@ -31,16 +27,12 @@ WindowMusic::~WindowMusic() {
     player_.stopTune();
 }
 
-bool WindowMusic::startWindowMusic(std::span<const std::uint8_t> tune, int playMode) {
-    return music::startWindowMusic(player_, tune, playMode);
+bool WindowMusic::start() {
+    return playInMode(player_, assets::backgroundTune(), windowPlayMode);
 }
 
-bool WindowMusic::startWindowMusic() {
-    return startWindowMusic(assets::backgroundTune(), windowPlayMode);
-}
-
-void WindowMusic::stopWindowMusic() {
-    music::stopWindowMusic(player_);
+void WindowMusic::stop() {
+    player_.stopTune();
 }
 
 }  // namespace music

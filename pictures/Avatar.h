@@ -4,12 +4,14 @@
 #include <QString>
 #include <optional>
 
+#include "pictures/decoders/DrawnSize.h"
 #include "raster/Picture.h"
 
 namespace pictures {
 
 // The picture named by `path` (taken unchanged) when the file system has an entry of that
-// name, which may give none; otherwise the built-in default avatar.
-std::optional<raster::Picture> loadAvatar(const QString& path);
+// name, which may give none; otherwise the built-in default avatar. Given the size the avatar
+// is drawn at, a photo far larger than it comes decoded smaller (DrawnSize.h).
+std::optional<raster::Picture> loadAvatar(const QString& path, DrawnSize drawnSize = {});
 
 }  // namespace pictures

@@ -57,7 +57,11 @@ class AvatarDropTarget : public QObject {
 }  // namespace
 
 void chooseAvatar(CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidget* parent) {
-    dialog.filter = QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif");
+    // The first pair is the classic one; the second lists every kind the card can draw.
+    dialog.filter = QStringLiteral(
+        "图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif|"
+        "所有支持的图片(*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.ico;*.cur;*.pcx)|"
+        "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.ico;*.cur;*.pcx");
     dialog.dialogType = 0;
     if (!dialog.open(parent)) {
         return;

@@ -18,6 +18,8 @@ std::string_view pictureKindName(PictureKind kind) {
             return "PCX8";
         case PictureKind::Pcx1:
             return "PCX1";
+        case PictureKind::Png:
+            return "PNG";
     }
     return "?";
 }

@@ -10,7 +10,7 @@ QPushButton* makeButton(const ControlDesign& design) {
     auto* button = new QPushButton(design.text);
     button->setAutoDefault(false);
     button->setDefault(false);
-    button->setFont(design.font ? fontFromDesign(*design.font) : defaultUiFont());
+    button->setFont(fontFromDesign(design.font));
     button->setFocusPolicy(design.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     return button;
 }
@@ -25,9 +25,6 @@ Button::Button(Window* window, const ControlDesign& design)
 
 QPushButton* Button::pushButton() const {
     return static_cast<QPushButton*>(widget());
-}
-QString Button::caption() const {
-    return pushButton()->text();
 }
 
 }  // namespace toolkit

@@ -10,7 +10,6 @@ namespace toolkit {
 class Button : public Control {
   public:
     Button(Window* window, const ControlDesign& design);
-    QString caption() const;
     QPushButton* pushButton() const;
 };
 

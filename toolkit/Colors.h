@@ -12,10 +12,6 @@ using ColorRef = std::uint32_t;
 // where a text background is meant.
 inline constexpr ColorRef systemDefaultColor = 0xFF000000u;
 
-inline constexpr ColorRef rgbColor(int r, int g, int b) {
-    return static_cast<ColorRef>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
-
 // The system's button-face colour, from the application's palette.
 QColor buttonFaceColor();
 

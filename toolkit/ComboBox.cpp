@@ -14,7 +14,7 @@ QComboBox* makeComboBox(const ControlDesign& design) {
     auto* combo = new QComboBox;
     combo->setEditable(false);
     combo->setInsertPolicy(QComboBox::InsertAtBottom);
-    combo->setFont(design.font ? fontFromDesign(*design.font) : defaultUiFont());
+    combo->setFont(fontFromDesign(design.font));
     combo->setFocusPolicy(design.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     auto* view = new QListView(combo);
     combo->setView(view);

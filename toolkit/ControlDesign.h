@@ -27,8 +27,6 @@ enum class ControlKind {
     CommonDlg,
 };
 
-const char* controlKindName(ControlKind kind);
-
 // Border styles of controls.
 enum class BorderStyle {
     None = 0,

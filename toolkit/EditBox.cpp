@@ -11,7 +11,7 @@ namespace {
 QLineEdit* makeLineEdit(const ControlDesign& design) {
     auto* edit = new QLineEdit;
     edit->setFrame(design.border != BorderStyle::None);
-    edit->setFont(design.font ? fontFromDesign(*design.font) : defaultUiFont());
+    edit->setFont(fontFromDesign(design.font));
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, toQColor(design.textColor));
     palette.setColor(QPalette::Base, backgroundColor(design.backColor));

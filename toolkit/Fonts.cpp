@@ -34,16 +34,19 @@ void installUiFonts() {
     QGuiApplication::setFont(defaultUiFont());
 }
 
-QFont fontFromDesign(const FontDesign& design) {
+QFont fontFromDesign(const std::optional<FontDesign>& design) {
     QFont font = defaultUiFont();
-    if (!design.face.isEmpty()) {
-        font.setFamily(design.face);
+    if (!design) {
+        return font;
     }
-    font.setPixelSize(design.pixelHeight > 0 ? design.pixelHeight : 12);
-    font.setWeight(static_cast<QFont::Weight>(design.weight));
-    font.setItalic(design.italic);
-    font.setUnderline(design.underline);
-    font.setStrikeOut(design.strikeOut);
+    if (!design->face.isEmpty()) {
+        font.setFamily(design->face);
+    }
+    font.setPixelSize(design->pixelHeight > 0 ? design->pixelHeight : defaultPixelSize);
+    font.setWeight(static_cast<QFont::Weight>(design->weight));
+    font.setItalic(design->italic);
+    font.setUnderline(design->underline);
+    font.setStrikeOut(design->strikeOut);
     font.setStyleStrategy(QFont::PreferQuality);
     return font;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <optional>
 
 #include "toolkit/ControlDesign.h"
 
@@ -16,7 +17,8 @@ QFont defaultUiFont();
 // installed fonts (a CJK serif for "宋体"). Call once, after the application object exists.
 void installUiFonts();
 
-// A stored font; a face that cannot be had gives way to the default font's face.
-QFont fontFromDesign(const FontDesign& design);
+// A control's stored font, or the default font where it stores none; a face that cannot be had
+// gives way to the default font's face.
+QFont fontFromDesign(const std::optional<FontDesign>& design);
 
 }  // namespace toolkit

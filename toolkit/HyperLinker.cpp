@@ -13,7 +13,7 @@ class HyperLinkWidget : public QWidget {
   public:
     explicit HyperLinkWidget(HyperLinker& link) : link_(link) {
         const ControlDesign& design = link.design();
-        setFont(design.font ? fontFromDesign(*design.font) : defaultUiFont());
+        setFont(fontFromDesign(design.font));
         setFocusPolicy(Qt::NoFocus);
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);

@@ -20,7 +20,7 @@ int channel(ColorRef color, int shift) {
 class LabelWidget : public QWidget {
   public:
     explicit LabelWidget(const ControlDesign& design) : design_(design) {
-        setFont(design.font ? fontFromDesign(*design.font) : defaultUiFont());
+        setFont(fontFromDesign(design.font));
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }

@@ -18,6 +18,8 @@
 #include "toolkit/FatalError.h"
 #include "toolkit/HyperLinker.h"
 #include "toolkit/Label.h"
+#include "toolkit/PaintBuffer.h"
+#include "toolkit/PixelPositions.h"
 #include "toolkit/ShapeBox.h"
 #include "toolkit/WindowManagerFrame.h"
 #include "toolkit/WindowWidget.h"
@@ -42,10 +44,7 @@ QIcon iconFrom(const raster::Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0) {
         return {};
     }
-    const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
-                       picture.height, picture.width * 4,
-                       picture.hasMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return QIcon(QPixmap::fromImage(image.copy()));
+    return QIcon(QPixmap::fromImage(imageView(picture).copy()));
 }
 
 }  // namespace
@@ -74,15 +73,15 @@ Window::Window(const WindowDesign& design)
     stacks_[nullptr] = {};
 }
 
-// Centred on the screen, each quotient cut toward zero (negative on a small screen).
+// Centred on the screen (above and left of it on a small screen).
 QPoint Window::centredCorner() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         return {};
     }
     const QRect area = screen->geometry();
-    return {area.x() + (area.width() - windowDesign_.outerWidth) / 2,
-            area.y() + (area.height() - windowDesign_.outerHeight) / 2};
+    return {area.x() + centredOffset(area.width(), windowDesign_.outerWidth),
+            area.y() + centredOffset(area.height(), windowDesign_.outerHeight)};
 }
 
 Window::~Window() {

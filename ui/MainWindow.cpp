@@ -57,7 +57,7 @@ void MainWindow::buildWindow() {
     // The music starts as soon as the window itself exists, before its controls; where there
     // is no sound output it stays silent.
     music_ = std::make_unique<music::WindowMusic>();
-    music_->startWindowMusic();
+    music_->start();
     window_->buildControls();
     controls_ = MainWindowControls::find(*window_);
     window_->setOnDestroyed([this] { unloaded(); });
@@ -124,7 +124,7 @@ void MainWindow::unloaded() {
     surfaces_ = {};
     // After willBeDestroyed: the music played on while the thank-you box was up.
     if (music_) {
-        music_->stopWindowMusic();
+        music_->stop();
     }
     if (onUnloaded_) {
         onUnloaded_();

@@ -1,16 +1,10 @@
 #include "ui/Relayout.h"
 
-#include <cmath>
+#include "toolkit/PixelPositions.h"
 
 namespace ui {
 
-namespace {
-
-int cut(double value) {
-    return static_cast<int>(std::trunc(value));
-}
-
-}  // namespace
+using toolkit::cutTowardZero;
 
 void relayoutWindow(toolkit::Window& window, const MainWindowControls& controls) {
     toolkit::Control* settings = controls.settingsFrame;
@@ -18,14 +12,15 @@ void relayoutWindow(toolkit::Window& window, const MainWindowControls& controls)
     toolkit::Control* canvas = controls.canvas;
     const double clientWidth = window.clientWidth();
     const double outerWidth = window.width();
-    window.setWidth(cut(outerWidth - clientWidth + settings->left() + settings->width() + 8.0));
+    window.setWidth(
+        cutTowardZero(outerWidth - clientWidth + settings->left() + settings->width() + 8.0));
     // The nested run may have ended the window's life (a handler may close it).
     if (window.isDestroyed()) {
         return;
     }
-    about->setTop(cut(double(window.clientHeight()) - about->height() - 8.0));
-    canvas->setHeight(cut(double(window.clientHeight()) - canvas->top() - 8.0));
-    settings->setHeight(cut(double(about->top()) - settings->top() - 8.0));
+    about->setTop(cutTowardZero(double(window.clientHeight()) - about->height() - 8.0));
+    canvas->setHeight(cutTowardZero(double(window.clientHeight()) - canvas->top() - 8.0));
+    settings->setHeight(cutTowardZero(double(about->top()) - settings->top() - 8.0));
 }
 
 }  // namespace ui

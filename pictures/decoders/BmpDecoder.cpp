@@ -11,10 +11,12 @@ namespace pictures {
 namespace {
 
 // The 14-byte file header and the 40-byte information header.
+constexpr std::size_t fileHeaderBytes = 14;
 constexpr std::size_t headerBytes = 54;
 
 struct BmpInfo {
     std::uint32_t dataOffset = 0;
+    std::uint32_t infoHeaderBytes = 0;
     std::int64_t width = 0;   // magnitude of the header's signed width
     std::int64_t height = 0;  // magnitude of the header's signed height
     bool topDown = false;     // a negative height: the first row in the file is the top one
@@ -29,9 +31,9 @@ DecodeError readBmpHeader(std::span<const std::uint8_t> data, BmpInfo& info) {
     std::int32_t height = 0;
     std::uint16_t bitsPerPixel = 0;
     if (data.size() < headerBytes || !reader.seek(10) || !reader.u32le(info.dataOffset) ||
-        !reader.seek(18) || !reader.i32le(width) || !reader.i32le(height) || !reader.seek(28) ||
-        !reader.u16le(bitsPerPixel) || !reader.u32le(info.compression) || !reader.seek(46) ||
-        !reader.u32le(info.coloursUsed)) {
+        !reader.u32le(info.infoHeaderBytes) || !reader.i32le(width) || !reader.i32le(height) ||
+        !reader.seek(28) || !reader.u16le(bitsPerPixel) || !reader.u32le(info.compression) ||
+        !reader.seek(46) || !reader.u32le(info.coloursUsed)) {
         return DecodeError::Truncated;
     }
     // A negative height marks rows stored top-down. Reading them bottom-up all the same would
@@ -43,21 +45,26 @@ DecodeError readBmpHeader(std::span<const std::uint8_t> data, BmpInfo& info) {
     return DecodeError::Ok;
 }
 
-// The palette follows the 54-byte header, whatever size the information header claims.
-// Entries are blue, green, red and an ignored byte. Indexes beyond the entries stay black.
+// The palette follows the information header: at byte 54 after the 40-byte header, and after
+// the longer headers of later versions (V4, V5) at 14 plus their size, which ImageMagick and
+// others write. Entries are blue, green, red and an ignored byte. Indexes beyond the entries
+// stay black.
 DecodeError readBmpPalette(std::span<const std::uint8_t> data, const BmpInfo& info,
                            Palette& palette, std::uint64_t& paletteEnd) {
     paletteEnd = headerBytes;
     if (info.bitsPerPixel > 8) {
         return DecodeError::Ok;  // no palette at 24 and 32 bits, whatever colours-used says
     }
+    const std::uint64_t paletteStart = info.infoHeaderBytes > headerBytes - fileHeaderBytes
+                                           ? std::uint64_t{fileHeaderBytes} + info.infoHeaderBytes
+                                           : std::uint64_t{headerBytes};
     const std::uint64_t entries =
         info.coloursUsed != 0 ? info.coloursUsed : std::uint64_t{1} << info.bitsPerPixel;
-    paletteEnd = headerBytes + entries * 4;
+    paletteEnd = paletteStart + entries * 4;
     if (paletteEnd > data.size()) {
         return DecodeError::Truncated;
     }
-    const std::uint8_t* entry = data.data() + headerBytes;
+    const std::uint8_t* entry = data.data() + paletteStart;
     for (std::uint64_t i = 0; i < entries && i < palette.size(); ++i, entry += 4) {
         palette[i] = opaqueRgb(entry[2], entry[1], entry[0]);
     }

@@ -24,7 +24,7 @@ ErrorText errorText(DecodeError error) {
         case DecodeError::TooShort:
             return {"TooShort", "fewer than 6 bytes"};
         case DecodeError::UnknownKind:
-            return {"UnknownKind", "not a JPEG, BMP, ICO, CUR, GIF or PCX picture"};
+            return {"UnknownKind", "not a JPEG, BMP, ICO, CUR, GIF, PCX or PNG picture"};
         case DecodeError::BadHeader:
             return {"BadHeader", "the header is invalid"};
         case DecodeError::Unsupported:

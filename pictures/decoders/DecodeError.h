@@ -15,10 +15,10 @@ enum class DecodeError {
     TooShort,        // fewer than the 6 bytes that tell the kind
     UnknownKind,     // the first bytes match no kind we read
     BadHeader,       // a header field that cannot be right (zero size, Xmax below Xmin, ...)
-    Unsupported,     // a valid variant we do not read (16-bit BMP, RLE, arithmetic JPEG, PNG icon)
+    Unsupported,     // a valid variant we do not read (16-bit BMP, RLE, arithmetic JPEG)
     Truncated,       // the data end before what the headers promise
     TooManyPixels,   // more pixels than we ever allocate
-    CorruptData,     // a bad GIF code or block, a missing PCX palette
+    CorruptData,     // a bad GIF code or block, a missing PCX palette, a broken PNG chunk
     NoImage,         // a GIF whose blocks end before its first image
     JpegError,       // libjpeg reported an error
     Internal,        // a bug of ours: the fuzzer treats it as a crash

@@ -4,64 +4,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace pictures {
 
 namespace {
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-DecodeError readAll(int fd, std::uint64_t size, std::uint64_t maxBytes,
-                    std::vector<std::uint8_t>& bytes) {
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            // The file may have grown since fstat: keep reading, within the limit.
-            if (bytes.size() > maxBytes) {
-                return DecodeError::FileTooLarge;
-            }
-            bytes.resize(bytes.size() + 4096);
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return DecodeError::CannotOpen;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes.size() > maxBytes ? DecodeError::FileTooLarge : DecodeError::Ok;
-}
+// How much a buffer grows by when a file is found longer than it was at opening.
+constexpr std::size_t growthBytes = 64 * 1024;
 
 }  // namespace
 
-DecodeError readFileBytes(const std::string& path, std::uint64_t maxBytes,
-                          std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
+PictureFile::~PictureFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+DecodeError PictureFile::open(const std::string& path, std::uint64_t maxBytes) {
     if (path.empty()) {
         return DecodeError::EmptySource;
     }
+    maxBytes_ = maxBytes;
     // Looked at before opening, so that devices are never opened at all; checked again on
     // the open file in case the path changed in between.
     struct stat status {};
@@ -71,20 +37,83 @@ DecodeError readFileBytes(const std::string& path, std::uint64_t maxBytes,
     if (!S_ISREG(status.st_mode)) {
         return DecodeError::NotRegularFile;
     }
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
         return DecodeError::CannotOpen;
     }
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(fd_, &status) != 0) {
         return DecodeError::CannotOpen;
     }
     if (!S_ISREG(status.st_mode)) {
         return DecodeError::NotRegularFile;
     }
-    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+    sizeAtOpen_ = static_cast<std::uint64_t>(status.st_size);
+    if (sizeAtOpen_ > maxBytes) {
         return DecodeError::FileTooLarge;
     }
-    return readAll(file.get(), static_cast<std::uint64_t>(status.st_size), maxBytes, bytes);
+    return DecodeError::Ok;
+}
+
+void PictureFile::grow(std::size_t capacity) {
+    if (capacity <= capacity_) {
+        return;
+    }
+    // Not value-initialised: every byte is read into before it is looked at.
+    std::unique_ptr<std::uint8_t[]> larger =
+        std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (size_ > 0) {
+        std::memcpy(larger.get(), buffer_.get(), size_);
+    }
+    buffer_ = std::move(larger);
+    capacity_ = capacity;
+}
+
+// Reads until `capacity` bytes are held or the file ends.
+DecodeError PictureFile::readInto(std::size_t capacity) {
+    grow(capacity);
+    while (size_ < capacity && !atEnd_) {
+        const ssize_t got = ::read(fd_, buffer_.get() + size_, capacity - size_);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return DecodeError::CannotOpen;
+        }
+        if (got == 0) {
+            atEnd_ = true;
+        }
+        size_ += static_cast<std::size_t>(got);
+    }
+    return DecodeError::Ok;
+}
+
+DecodeError PictureFile::readHead(std::size_t count) {
+    if (fd_ < 0) {
+        return DecodeError::CannotOpen;
+    }
+    return readInto(count);
+}
+
+DecodeError PictureFile::readRest() {
+    if (fd_ < 0) {
+        return DecodeError::CannotOpen;
+    }
+    // One byte beyond the size at opening tells whether the file has grown since.
+    std::size_t capacity =
+        static_cast<std::size_t>(std::max<std::uint64_t>(sizeAtOpen_, size_)) + 1;
+    for (;;) {
+        if (DecodeError error = readInto(capacity); error != DecodeError::Ok) {
+            return error;
+        }
+        if (size_ > maxBytes_) {
+            return DecodeError::FileTooLarge;
+        }
+        if (atEnd_) {
+            return DecodeError::Ok;
+        }
+        capacity = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::uint64_t{capacity} + growthBytes, maxBytes_ + 1));
+    }
 }
 
 }  // namespace pictures

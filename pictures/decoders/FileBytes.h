@@ -1,20 +1,50 @@
-// Reading a whole picture file into memory, safely: only regular files are read, and only
-// up to a size limit.
+// Reading a picture file safely: only regular files are read, only up to a size limit, the
+// first bytes before the rest (so that a file of no known kind costs a few bytes, not its
+// whole size), and every byte once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "pictures/decoders/DecodeError.h"
 
 namespace pictures {
 
-// Reads the regular file at `path` into `bytes`. A folder, FIFO, device or socket gives
-// NotRegularFile at once: it is never read, and opening never blocks (a FIFO without a
-// writer would otherwise wait forever). A file above `maxBytes` gives FileTooLarge without
-// being read.
-DecodeError readFileBytes(const std::string& path, std::uint64_t maxBytes,
-                          std::vector<std::uint8_t>& bytes);
+class PictureFile {
+  public:
+    PictureFile() = default;
+    ~PictureFile();
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // Opens the regular file at `path`. A folder, FIFO, device or socket gives NotRegularFile
+    // at once: it is never opened for reading, and opening never blocks (a FIFO without a
+    // writer would otherwise wait forever). A file above `maxBytes` gives FileTooLarge.
+    DecodeError open(const std::string& path, std::uint64_t maxBytes);
+
+    // Reads the first `count` bytes (fewer when the file is shorter) into head().
+    DecodeError readHead(std::size_t count);
+    std::span<const std::uint8_t> head() const { return {buffer_.get(), size_}; }
+
+    // Reads the rest of the file after the head, so that bytes() holds all of it. The file
+    // may have grown or shrunk since it was opened: what is there now counts, within the
+    // size limit.
+    DecodeError readRest();
+    std::span<const std::uint8_t> bytes() const { return {buffer_.get(), size_}; }
+
+  private:
+    DecodeError readInto(std::size_t capacity);
+    void grow(std::size_t capacity);
+
+    int fd_ = -1;
+    std::uint64_t maxBytes_ = 0;
+    std::uint64_t sizeAtOpen_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    bool atEnd_ = false;
+};
 
 }  // namespace pictures

@@ -66,20 +66,15 @@ DecodeError readLogicalScreen(ByteReader& reader, LogicalScreen& screen) {
     return DecodeError::Ok;
 }
 
-// Sub-blocks: a length byte, that many bytes, until a length of 0. Each block's bytes are
-// handed to `take` (which may be null).
-bool walkSubBlocks(ByteReader& reader, std::vector<std::uint8_t>* take) {
+// Sub-blocks: a length byte, that many bytes, until a length of 0.
+bool skipSubBlocks(ByteReader& reader) {
     for (;;) {
         std::uint8_t length = 0;
-        std::span<const std::uint8_t> block;
-        if (!reader.u8(length) || !reader.bytes(length, block)) {
+        if (!reader.u8(length) || !reader.skip(length)) {
             return false;
         }
         if (length == 0) {
             return true;
-        }
-        if (take) {
-            take->insert(take->end(), block.begin(), block.end());
         }
     }
 }
@@ -110,7 +105,7 @@ DecodeError findFirstImage(ByteReader& reader) {
         if (label != 0x01 && label != 0xF9 && label != 0xFE && label != 0xFF) {
             return DecodeError::CorruptData;
         }
-        if (!walkSubBlocks(reader, nullptr)) {
+        if (!skipSubBlocks(reader)) {
             return DecodeError::Truncated;
         }
     }
@@ -170,76 +165,52 @@ class RowOrder {
     int row_ = 0;
 };
 
-// Places decoded colour indexes row by row at the top-left of the picture, cutting off
-// what lies outside it.
-class ImageWriter {
-  public:
-    ImageWriter(const ImageDescriptor& image, raster::Picture& picture)
-        : image_(image),
-          picture_(picture),
-          visibleWidth_(std::min<int>(image.width, picture.width)),
-          rows_(image.height, image.interlaced) {
-        startRow();
-    }
-
-    bool done() const { return row_ < 0; }
-
-    void write(std::span<const std::uint8_t> indexes) {
-        const std::uint8_t* in = indexes.data();
-        std::size_t left = indexes.size();
-        while (left > 0 && row_ >= 0) {
-            const std::size_t count = std::min<std::size_t>(left, image_.width - column_);
-            if (out_ && column_ < visibleWidth_) {
-                const std::size_t visible =
-                    std::min<std::size_t>(count, static_cast<std::size_t>(visibleWidth_ - column_));
-                for (std::size_t i = 0; i < visible; ++i) {
-                    out_[column_ + i] = image_.colourTable[in[i]];
-                }
-            }
-            column_ += static_cast<int>(count);
-            in += count;
-            left -= count;
-            if (column_ == image_.width) {
-                startRow();
-            }
+// Colours the decoded indexes row by row into the top-left of the picture, cutting off what
+// lies outside it.
+void colourRows(std::span<const std::uint8_t> indexes, const ImageDescriptor& image,
+                raster::Picture& picture) {
+    const auto imageWidth = static_cast<std::size_t>(image.width);
+    const auto visibleWidth =
+        std::min<std::size_t>(imageWidth, static_cast<std::size_t>(picture.width));
+    const auto pictureWidth = static_cast<std::size_t>(picture.width);
+    RowOrder rows(image.height, image.interlaced);
+    const std::uint8_t* in = indexes.data();
+    for (int row = rows.next(); row >= 0; row = rows.next(), in += imageWidth) {
+        if (row >= picture.height) {
+            continue;
+        }
+        std::uint32_t* out = picture.pixels.data() + static_cast<std::size_t>(row) * pictureWidth;
+        for (std::size_t x = 0; x < visibleWidth; ++x) {
+            out[x] = image.colourTable[in[x]];
         }
     }
+}
 
-  private:
-    void startRow() {
-        column_ = 0;
-        row_ = image_.width == 0 ? -1 : rows_.next();
-        out_ = row_ >= 0 && row_ < picture_.height
-                   ? picture_.pixels.data() + static_cast<std::size_t>(row_) * picture_.width
-                   : nullptr;
+// The LZW-coded indexes straight from the sub-blocks at the reader's position, then the rest
+// of the sub-blocks up to their terminator (which must be there, as for every block).
+DecodeError decodeImageData(ByteReader& reader, std::span<const std::uint8_t> data, int literalBits,
+                            const ImageDescriptor& image, raster::Picture& picture) {
+    const std::uint64_t wanted = std::uint64_t{image.width} * image.height;
+    if (wanted > maxPicturePixels) {
+        return DecodeError::TooManyPixels;
     }
-
-    const ImageDescriptor& image_;
-    raster::Picture& picture_;
-    const int visibleWidth_;
-    RowOrder rows_;
-    int row_ = -1;
-    int column_ = 0;
-    std::uint32_t* out_ = nullptr;
-};
-
-DecodeError decodeImageData(std::span<const std::uint8_t> codes, int literalBits,
-                            ImageWriter& writer) {
-    LzwDecoder lzw(literalBits, codes);
-    std::span<const std::uint8_t> string;
-    while (!writer.done()) {
-        switch (lzw.next(string)) {
-            case LzwStatus::String:
-                writer.write(string);
-                break;
-            case LzwStatus::BadCode:
-                return DecodeError::CorruptData;
-            case LzwStatus::End:
-            case LzwStatus::OutOfData:
-                // The codes stopped before the image's last pixel.
-                return DecodeError::Truncated;
-        }
+    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(wanted) + lzwOutputSlack);
+    SubBlockBits input(data, reader.position());
+    LzwDecoder lzw(literalBits);
+    switch (lzw.decode(input, indexes, static_cast<std::size_t>(wanted))) {
+        case LzwStatus::Done:
+            break;
+        case LzwStatus::BadCode:
+            return DecodeError::CorruptData;
+        case LzwStatus::End:
+        case LzwStatus::OutOfData:
+            // The codes stopped before the image's last pixel.
+            return DecodeError::Truncated;
     }
+    if (!input.skipToEnd()) {
+        return DecodeError::Truncated;
+    }
+    colourRows(indexes, image, picture);
     return DecodeError::Ok;
 }
 
@@ -266,8 +237,7 @@ DecodeResult decodeGif(std::span<const std::uint8_t> data) {
         return decodeFailure(error);
     }
     std::uint8_t literalBits = 0;
-    std::vector<std::uint8_t> codes;
-    if (!reader.u8(literalBits) || !walkSubBlocks(reader, &codes)) {
+    if (!reader.u8(literalBits)) {
         return decodeFailure(DecodeError::Truncated);
     }
     if (!LzwDecoder::isValidLiteralBits(literalBits)) {
@@ -282,8 +252,8 @@ DecodeResult decodeGif(std::span<const std::uint8_t> data) {
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }
-    ImageWriter writer(image, *picture);
-    if (DecodeError error = decodeImageData(codes, literalBits, writer); error != DecodeError::Ok) {
+    if (DecodeError error = decodeImageData(reader, data, literalBits, image, *picture);
+        error != DecodeError::Ok) {
         return decodeFailure(error);
     }
     return decodeSuccess(std::move(*picture));

@@ -4,7 +4,9 @@
 
 #include "pictures/decoders/ByteReader.h"
 #include "pictures/decoders/DibRows.h"
+#include "pictures/decoders/PictureKindDetection.h"
 #include "pictures/decoders/PictureSize.h"
+#include "pictures/decoders/PngDecoder.h"
 
 namespace pictures {
 
@@ -60,11 +62,6 @@ struct IconImageInfo {
 };
 
 DecodeError readIconImageHeader(std::span<const std::uint8_t> image, IconImageInfo& info) {
-    static constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (image.size() >= sizeof pngSignature &&
-        std::equal(std::begin(pngSignature), std::end(pngSignature), image.begin())) {
-        return DecodeError::Unsupported;
-    }
     ByteReader reader(image);
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -198,6 +195,14 @@ DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind 
         return decodeFailure(DecodeError::Truncated);
     }
     const std::span<const std::uint8_t> image = data.subspan(entry.dataOffset, entry.dataBytes);
+    // Icons of 256 pixels are commonly stored as whole PNG files, with their own alpha.
+    if (startsWithPngSignature(image)) {
+        DecodeResult result = decodePng(image, kind);
+        if (result.picture) {
+            result.picture->hasMask = true;
+        }
+        return result;
+    }
 
     IconImageInfo info;
     if (DecodeError error = readIconImageHeader(image, info); error != DecodeError::Ok) {

@@ -10,6 +10,7 @@ extern "C" {
 #include <jerror.h>
 }
 
+#include "pictures/decoders/ExifOrientation.h"
 #include "pictures/decoders/JpegSegments.h"
 #include "pictures/decoders/Palette.h"
 #include "pictures/decoders/PictureSize.h"
@@ -17,9 +18,6 @@ extern "C" {
 namespace pictures {
 
 namespace {
-
-// The library is fed in reads of this size, as from a file.
-constexpr std::size_t readBytes = 4096;
 
 // A progressive file may hold any number of scans; each one walks the whole picture. Real
 // files have around ten, so a few hundred is a generous ceiling against files of endless
@@ -36,6 +34,8 @@ struct ErrorManager {
     jpeg_error_mgr library;
     std::jmp_buf returnPoint;
     int messageCode = 0;
+    // A marker met inside entropy-coded data: the scan is damaged, not cut short.
+    bool markerInsideScan = false;
 };
 
 [[noreturn]] void exitOnError(j_common_ptr info) {
@@ -45,6 +45,14 @@ struct ErrorManager {
 }
 
 void silenceMessage(j_common_ptr) {}
+
+// Warnings (level -1) are only noted, never shown.
+void noteMessage(j_common_ptr info, int level) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level < 0 && errors->library.msg_code == JWRN_HIT_MARKER) {
+        errors->markerInsideScan = true;
+    }
+}
 
 struct ProgressMonitor {
     jpeg_progress_mgr library;
@@ -61,9 +69,11 @@ void limitScans(j_common_ptr info) {
     }
 }
 
-// Our data source: the bytes in memory, handed over in reads of 4096 bytes. At the end of
-// the data it supplies an end-of-image marker, so that a cut-short file decodes as far as
-// it goes (the rest stays grey) and keeps its full size.
+// Our data source: the bytes in memory, handed over all at once. (Fed in small reads, as from
+// a file, the library's Huffman decoder takes its fast path only while a few kilobytes are
+// left in the current read: a fifth slower for the same pixels.) At the end of the data it
+// supplies an end-of-image marker, so that a cut-short file decodes as far as it goes (the
+// rest stays grey) and keeps its full size.
 struct MemorySource {
     jpeg_source_mgr library;
     std::span<const std::uint8_t> data;
@@ -81,7 +91,7 @@ boolean fillInputBuffer(j_decompress_ptr info) {
         source->library.bytes_in_buffer = sizeof fakeEndOfImage;
         return TRUE;
     }
-    const std::size_t count = std::min(readBytes, source->data.size() - source->position);
+    const std::size_t count = source->data.size() - source->position;
     source->library.next_input_byte = source->data.data() + source->position;
     source->library.bytes_in_buffer = count;
     source->position += count;
@@ -139,7 +149,40 @@ DecodeError checkJpegHeader(const jpeg_decompress_struct& info) {
     if (info.arith_code || info.data_precision != 8) {
         return DecodeError::Unsupported;
     }
-    return checkPictureSize(info.image_width, info.image_height);
+    return DecodeError::Ok;
+}
+
+// The first Exif segment decides; without one the picture is shown as stored.
+int exifOrientation(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        const std::span<const std::uint8_t> payload(marker->data, marker->data_length);
+        if (marker->marker == JPEG_APP0 + 1 && isExifSegment(payload)) {
+            return readExifOrientation(payload);
+        }
+    }
+    return uprightOrientation;
+}
+
+// The smallest of the library's scales M/8 whose output covers the drawn box, in the stored
+// picture's own orientation; 8/8 when none smaller does. Sets the output dimensions.
+void chooseScale(j_decompress_ptr info, DrawnSize drawnSize, bool swapsSides) {
+    if (drawnSize.isSet()) {
+        const auto boxWidth =
+            static_cast<JDIMENSION>(swapsSides ? drawnSize.height : drawnSize.width);
+        const auto boxHeight =
+            static_cast<JDIMENSION>(swapsSides ? drawnSize.width : drawnSize.height);
+        for (unsigned eighths = 1; eighths < 8; ++eighths) {
+            info->scale_num = eighths;
+            info->scale_denom = 8;
+            jpeg_calc_output_dimensions(info);
+            if (info->output_width >= boxWidth && info->output_height >= boxHeight) {
+                return;
+            }
+        }
+    }
+    info->scale_num = 1;
+    info->scale_denom = 1;
+    jpeg_calc_output_dimensions(info);
 }
 
 // Four components are CMYK (or YCCK, which the library turns into CMYK). Adobe's files, by
@@ -182,25 +225,34 @@ void readBgraScanlines(j_decompress_ptr info, raster::Picture& picture) {
     }
 }
 
-void readCmykScanlines(j_decompress_ptr info, raster::Picture& picture) {
-    const auto width = static_cast<std::size_t>(picture.width);
-    // From the library's own pool, so that an error exit frees it too.
-    JSAMPARRAY row = info->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                             info->output_width * 4, 1);
+// Rows that are converted from CMYK or turned upright go through a row of their own.
+void readScanlinesOneByOne(j_decompress_ptr info, const OrientedPlacement& placement,
+                           raster::Picture& picture) {
+    const auto width = static_cast<std::size_t>(info->output_width);
+    // From the library's own pool, so that an error exit frees them too. The library aligns
+    // its rows, so they hold 32-bit pixels as they are.
+    JSAMPARRAY rows = info->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                              info->output_width * 4, 2);
+    const bool cmyk = info->out_color_space == JCS_CMYK;
     const bool inverted = info->saw_Adobe_marker;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cmyk ? rows[1] : rows[0]);
     while (info->output_scanline < info->output_height) {
         const JDIMENSION y = info->output_scanline;
-        if (jpeg_read_scanlines(info, row, 1) != 1) {
+        if (jpeg_read_scanlines(info, rows, 1) != 1) {
             break;
         }
-        convertCmykRow(row[0], inverted, picture.pixels.data() + y * width, width);
+        if (cmyk) {
+            convertCmykRow(rows[0], inverted, pixels, width);
+        }
+        placement.placeRow(pixels, static_cast<int>(y), picture);
     }
 }
 
 // Runs the library from the header to the last scanline. Nothing of this frame is used after
 // an error exit returns to its setjmp: the picture lives in the caller.
 DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource& source,
-                       ProgressMonitor& progress, std::optional<raster::Picture>& picture) {
+                       ProgressMonitor& progress, DrawnSize drawnSize,
+                       std::optional<raster::Picture>& picture) {
     if (setjmp(errors.returnPoint) != 0) {
         return errorFromMessage(errors.messageCode);
     }
@@ -209,62 +261,84 @@ DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource
     progress.library.progress_monitor = limitScans;
     info->progress = &progress.library;
     attachSource(info, source);
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(info, TRUE);
     if (DecodeError error = checkJpegHeader(*info); error != DecodeError::Ok) {
         return error;
     }
+    const int orientation = exifOrientation(*info);
     info->out_color_space = isCmyk(*info) ? JCS_CMYK : JCS_EXT_BGRA;
+    chooseScale(info, drawnSize, OrientedPlacement(orientation, 1, 1).swapsSides());
+    // The cap applies to what is decoded: a photo too large at full size may still come
+    // scaled down.
+    if (DecodeError error = checkPictureSize(info->output_width, info->output_height);
+        error != DecodeError::Ok) {
+        return error;
+    }
+    const JDIMENSION outputWidth = info->output_width;
+    const JDIMENSION outputHeight = info->output_height;
     jpeg_start_decompress(info);
-    if (info->output_components != 4 || info->output_width != info->image_width ||
-        info->output_height != info->image_height) {
+    if (info->output_components != 4 || info->output_width != outputWidth ||
+        info->output_height != outputHeight) {
         return DecodeError::Internal;
     }
-    picture = allocatePicture(raster::PictureKind::Jpeg, info->output_width, info->output_height);
+    const OrientedPlacement placement(orientation, static_cast<int>(outputWidth),
+                                      static_cast<int>(outputHeight));
+    picture = allocatePicture(raster::PictureKind::Jpeg, placement.uprightWidth(),
+                              placement.uprightHeight());
     if (!picture) {
         return DecodeError::Internal;
     }
-    if (info->out_color_space == JCS_CMYK) {
-        readCmykScanlines(info, *picture);
-    } else {
+    if (info->out_color_space != JCS_CMYK && placement.keepsPlaces()) {
         readBgraScanlines(info, *picture);
+    } else {
+        readScanlinesOneByOne(info, placement, *picture);
     }
     jpeg_finish_decompress(info);
     return DecodeError::Ok;
 }
 
-DecodeResult decodeJpegData(std::span<const std::uint8_t> data) {
+struct JpegOutcome {
+    DecodeResult result;
+    bool markerInsideScan = false;
+};
+
+JpegOutcome decodeJpegData(std::span<const std::uint8_t> data, DrawnSize drawnSize) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.library);
     errors.library.error_exit = exitOnError;
     errors.library.output_message = silenceMessage;
+    errors.library.emit_message = noteMessage;
     MemorySource source{};
     source.data = data;
     ProgressMonitor progress{};
     std::optional<raster::Picture> picture;
-    const DecodeError error = decompress(&info, errors, source, progress, picture);
+    const DecodeError error = decompress(&info, errors, source, progress, drawnSize, picture);
     jpeg_destroy_decompress(&info);
     if (error != DecodeError::Ok) {
-        return decodeFailure(error);
+        return {decodeFailure(error), errors.markerInsideScan};
     }
-    return decodeSuccess(std::move(*picture));
+    return {decodeSuccess(std::move(*picture)), errors.markerInsideScan};
 }
 
 }  // namespace
 
-DecodeResult decodeJpeg(std::span<const std::uint8_t> data) {
+DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize) {
     if (data.empty()) {
         return decodeFailure(DecodeError::EmptySource);
     }
-    DecodeResult result = decodeJpegData(data);
-    if (result.error == DecodeError::JpegError) {
-        // Cut inside a marker segment: the scans before that segment still make a picture.
+    JpegOutcome outcome = decodeJpegData(data, drawnSize);
+    // Cut inside a marker segment: the scans before that segment still make a picture. A
+    // marker met inside scan data is damage instead (such as FF DD 12 34 written into a
+    // scan, which would look like a segment cut short), and gives none.
+    if (outcome.result.error == DecodeError::JpegError && !outcome.markerInsideScan) {
         const std::size_t whole = lengthOfWholeSegments(data);
         if (whole < data.size()) {
-            result = decodeJpegData(data.first(whole));
+            return decodeJpegData(data.first(whole), drawnSize).result;
         }
     }
-    return result;
+    return std::move(outcome.result);
 }
 
 }  // namespace pictures

@@ -1,14 +1,19 @@
 // JPEG through the IJG library (libjpeg-turbo here): sequential and progressive Huffman-coded
-// pictures of 8-bit samples, colour, greyscale or CMYK.
+// pictures of 8-bit samples, colour, greyscale or CMYK, turned upright as their Exif
+// orientation says.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "pictures/decoders/DecodeResult.h"
+#include "pictures/decoders/DrawnSize.h"
 
 namespace pictures {
 
-DecodeResult decodeJpeg(std::span<const std::uint8_t> data);
+// With a drawn size, a picture far larger than it is decoded at the smallest of libjpeg's
+// scales (1/8 to 8/8) that still covers it; the pixel cap then applies to that smaller
+// picture.
+DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize = {});
 
 }  // namespace pictures

@@ -1,7 +1,5 @@
 #include "pictures/decoders/LoadPicture.h"
 
-#include <vector>
-
 #include "pictures/decoders/BmpDecoder.h"
 #include "pictures/decoders/FileBytes.h"
 #include "pictures/decoders/GifDecoder.h"
@@ -9,31 +7,41 @@
 #include "pictures/decoders/JpegDecoder.h"
 #include "pictures/decoders/PcxDecoder.h"
 #include "pictures/decoders/PictureKindDetection.h"
+#include "pictures/decoders/PngDecoder.h"
 
 namespace pictures {
 
-DecodeResult decodeBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        return decodeFailure(DecodeError::EmptySource);
+namespace {
+
+// The kind of data from their first bytes; Ok when they select one.
+DecodeError detectKind(std::span<const std::uint8_t> head, raster::PictureKind& kind) {
+    if (head.empty()) {
+        return DecodeError::EmptySource;
     }
-    if (bytes.size() < kindBytes) {
-        return decodeFailure(DecodeError::TooShort);
+    if (head.size() < kindBytes) {
+        return DecodeError::TooShort;
     }
-    const std::optional<raster::PictureKind> kind = detectPictureKind(bytes);
-    if (!kind) {
-        return decodeFailure(DecodeError::UnknownKind);
+    const std::optional<raster::PictureKind> detected = detectPictureKind(head);
+    if (!detected) {
+        return DecodeError::UnknownKind;
     }
+    kind = *detected;
+    return DecodeError::Ok;
+}
+
+DecodeResult decodeKind(raster::PictureKind kind, std::span<const std::uint8_t> bytes,
+                        DrawnSize drawnSize) {
     DecodeResult result;
-    switch (*kind) {
+    switch (kind) {
         case raster::PictureKind::Jpeg:
-            result = decodeJpeg(bytes);
+            result = decodeJpeg(bytes, drawnSize);
             break;
         case raster::PictureKind::Bmp:
             result = decodeBmp(bytes);
             break;
         case raster::PictureKind::Ico:
         case raster::PictureKind::Cur:
-            result = decodeIcon(bytes, *kind);
+            result = decodeIcon(bytes, kind);
             break;
         case raster::PictureKind::Gif:
             result = decodeGif(bytes);
@@ -42,24 +50,49 @@ DecodeResult decodeBytes(std::span<const std::uint8_t> bytes) {
         case raster::PictureKind::Pcx1:
             result = decodePcx(bytes);
             break;
+        case raster::PictureKind::Png:
+            result = decodePng(bytes, kind);
+            break;
     }
     // The first bytes alone decide the kind; a decoder that disagrees is a bug.
-    if (result.picture && result.picture->kind != *kind) {
+    if (result.picture && result.picture->kind != kind) {
         return decodeFailure(DecodeError::Internal);
     }
     return result;
 }
 
-DecodeResult decodeFile(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    if (DecodeError error = readFileBytes(path, maxFileBytes, bytes); error != DecodeError::Ok) {
+}  // namespace
+
+DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize) {
+    raster::PictureKind kind{};
+    if (DecodeError error = detectKind(bytes.first(std::min(bytes.size(), headBytes)), kind);
+        error != DecodeError::Ok) {
         return decodeFailure(error);
     }
-    return decodeBytes(bytes);
+    return decodeKind(kind, bytes, drawnSize);
 }
 
-std::optional<raster::Picture> loadPictureFile(const std::string& fileName) {
-    return decodeFile(fileName).picture;
+DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize) {
+    PictureFile file;
+    if (DecodeError error = file.open(path, maxFileBytes); error != DecodeError::Ok) {
+        return decodeFailure(error);
+    }
+    if (DecodeError error = file.readHead(headBytes); error != DecodeError::Ok) {
+        return decodeFailure(error);
+    }
+    // The rest of a file of no known kind is never read.
+    raster::PictureKind kind{};
+    if (DecodeError error = detectKind(file.head(), kind); error != DecodeError::Ok) {
+        return decodeFailure(error);
+    }
+    if (DecodeError error = file.readRest(); error != DecodeError::Ok) {
+        return decodeFailure(error);
+    }
+    return decodeKind(kind, file.bytes(), drawnSize);
+}
+
+std::optional<raster::Picture> loadPictureFile(const std::string& fileName, DrawnSize drawnSize) {
+    return decodeFile(fileName, drawnSize).picture;
 }
 
 std::optional<raster::Picture> loadPictureBytes(std::span<const std::uint8_t> bytes) {

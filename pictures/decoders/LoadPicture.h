@@ -1,7 +1,7 @@
 // loadPicture: encoded picture data, from a file or from memory, to a Picture.
 //
-// The kind is told by the first 6 bytes alone (never by a file name): JPEG, BMP, ICO, CUR, GIF,
-// 8-bit and 1-bit PCX. Every failure gives none; decodeFile and decodeBytes also say why.
+// The kind is told by the first bytes alone (never by a file name): JPEG, BMP, ICO, CUR, GIF,
+// 8-bit and 1-bit PCX, PNG. Every failure gives none; decodeFile and decodeBytes also say why.
 // Hostile data are expected: nothing here trusts a header's sizes.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "pictures/decoders/DecodeError.h"
 #include "pictures/decoders/DecodeResult.h"
+#include "pictures/decoders/DrawnSize.h"
 #include "raster/Picture.h"
 
 namespace pictures {
@@ -19,10 +20,13 @@ namespace pictures {
 // Files above this size are refused without being read.
 inline constexpr std::uint64_t maxFileBytes = 256ull * 1024 * 1024;
 
-DecodeResult decodeFile(const std::string& path);
-DecodeResult decodeBytes(std::span<const std::uint8_t> bytes);
+// With a drawn size, a JPEG far larger than it comes smaller (DrawnSize.h); without one, and
+// for every other kind, the picture comes at its full size.
+DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize = {});
+DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize = {});
 
-std::optional<raster::Picture> loadPictureFile(const std::string& fileName);
+std::optional<raster::Picture> loadPictureFile(const std::string& fileName,
+                                               DrawnSize drawnSize = {});
 std::optional<raster::Picture> loadPictureBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace pictures

@@ -1,104 +1,132 @@
 #include "pictures/decoders/Lzw.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pictures {
 
-LzwDecoder::LzwDecoder(int literalBits, std::span<const std::uint8_t> codes)
-    : codes_(codes),
-      literalBits_(literalBits),
-      clearCode_(1u << literalBits),
-      endCode_(clearCode_ + 1) {
-    for (unsigned code = 0; code < clearCode_; ++code) {
-        prefix_[code] = 0;
-        suffix_[code] = static_cast<std::uint8_t>(code);
-        first_[code] = static_cast<std::uint8_t>(code);
-        length_[code] = 1;
+bool SubBlockBits::nextBlock() {
+    if (ended_) {
+        return false;
     }
-    resetTable();
-}
-
-void LzwDecoder::resetTable() {
-    nextFree_ = endCode_ + 1;
-    codeBits_ = literalBits_ + 1;
-    hasPrevious_ = false;
-}
-
-bool LzwDecoder::readCode(unsigned& code) {
-    while (bitCount_ < codeBits_) {
-        if (codePosition_ == codes_.size()) {
-            return false;
-        }
-        bitBuffer_ |= static_cast<std::uint32_t>(codes_[codePosition_++]) << bitCount_;
-        bitCount_ += 8;
+    if (position_ >= data_.size()) {
+        ended_ = true;
+        return false;
     }
-    code = bitBuffer_ & ((1u << codeBits_) - 1);
-    bitBuffer_ >>= codeBits_;
-    bitCount_ -= codeBits_;
+    const std::size_t length = data_[position_++];
+    if (length == 0) {
+        ended_ = true;
+        terminated_ = true;
+        return false;
+    }
+    blockLeft_ = length;
     return true;
 }
 
-void LzwDecoder::addEntry(unsigned prefix, std::uint8_t suffix) {
-    // A full table stays as it is until the next clear code.
-    if (nextFree_ >= static_cast<unsigned>(tableSize)) {
-        return;
-    }
-    prefix_[nextFree_] = static_cast<std::uint16_t>(prefix);
-    suffix_[nextFree_] = suffix;
-    first_[nextFree_] = first_[prefix];
-    length_[nextFree_] = static_cast<std::uint16_t>(length_[prefix] + 1);
-    ++nextFree_;
-    if (nextFree_ == (1u << codeBits_) && codeBits_ < maxCodeBits) {
-        ++codeBits_;
+void SubBlockBits::refill() {
+    while (bitCount_ <= 56) {
+        if (blockLeft_ == 0 && !nextBlock()) {
+            return;
+        }
+        // A block's bytes may run past the end of the data: only what is there is read.
+        const std::size_t available = std::min(blockLeft_, data_.size() - position_);
+        if (available == 0) {
+            ended_ = true;
+            blockLeft_ = 0;
+            return;
+        }
+        const auto room = static_cast<std::size_t>((64 - bitCount_) / 8);
+        const std::size_t count = std::min(available, room);
+        std::uint64_t word = 0;
+        std::memcpy(&word, data_.data() + position_, count);  // little-endian: the GIF order
+        bits_ |= word << bitCount_;
+        bitCount_ += static_cast<int>(count * 8);
+        position_ += count;
+        blockLeft_ -= count;
     }
 }
 
-std::span<const std::uint8_t> LzwDecoder::writeString(unsigned code) {
-    // Entries are only ever added with a prefix already in the table, so a length never
-    // exceeds the table's size; the walk stops there all the same.
-    const std::size_t length = length_[code];
-    std::size_t position = length;
-    for (int steps = 0; position > 0 && steps < tableSize; ++steps) {
-        stringBuffer_[--position] = suffix_[code];
-        code = prefix_[code];
-    }
-    return std::span<const std::uint8_t>(stringBuffer_.data(), length);
-}
-
-LzwStatus LzwDecoder::next(std::span<const std::uint8_t>& string) {
+bool SubBlockBits::skipToEnd() {
+    bits_ = 0;
+    bitCount_ = 0;
     for (;;) {
+        if (blockLeft_ > data_.size() - position_) {
+            return false;
+        }
+        position_ += blockLeft_;
+        blockLeft_ = 0;
+        if (!nextBlock()) {
+            return terminated_;
+        }
+    }
+}
+
+LzwDecoder::LzwDecoder(int literalBits)
+    : literalBits_(literalBits), clearCode_(1u << literalBits), endCode_(clearCode_ + 1) {}
+
+LzwStatus LzwDecoder::decode(SubBlockBits& input, std::span<std::uint8_t> out, std::size_t wanted) {
+    std::uint8_t* const output = out.data();
+    std::size_t written = 0;
+    unsigned nextFree = endCode_ + 1;
+    int codeBits = literalBits_ + 1;
+    // The previous code's string: where it was written and its length (0 after a clear).
+    std::size_t previousStart = 0;
+    std::size_t previousLength = 0;
+    while (written < wanted) {
         unsigned code = 0;
-        if (!readCode(code)) {
+        if (!input.take(codeBits, code)) {
             return LzwStatus::OutOfData;
         }
         if (code == clearCode_) {
-            resetTable();
+            nextFree = endCode_ + 1;
+            codeBits = literalBits_ + 1;
+            previousLength = 0;
             continue;
         }
         if (code == endCode_) {
             return LzwStatus::End;
         }
-        if (!hasPrevious_) {
-            if (code >= clearCode_) {
-                return LzwStatus::BadCode;
+        std::uint8_t* const target = output + written;
+        std::size_t length = 1;
+        if (code < clearCode_) {
+            *target = static_cast<std::uint8_t>(code);
+        } else if (previousLength == 0) {
+            return LzwStatus::BadCode;  // the first code after a clear must be a literal
+        } else if (code < nextFree) {
+            // Written before, wholly before `target`: the copies never overlap.
+            const Entry entry = table_[code];
+            length = entry.length;
+            if (length <= 16) {
+                std::uint8_t chunk[16];
+                std::memcpy(chunk, output + entry.start, 16);
+                std::memcpy(target, chunk, 16);
+            } else {
+                std::memcpy(target, output + entry.start, length);
             }
-            hasPrevious_ = true;
-            previous_ = code;
-            string = writeString(code);
-            return LzwStatus::String;
-        }
-        if (code < nextFree_) {
-            string = writeString(code);
-            addEntry(previous_, first_[code]);
-        } else if (code == nextFree_) {
-            // The string of a code defined by this very step: the previous string and its
-            // own first byte.
-            addEntry(previous_, first_[previous_]);
-            string = writeString(code);
+        } else if (code == nextFree) {
+            // The code this very step defines: the previous string and its own first byte.
+            length = previousLength + 1;
+            std::memmove(target, output + previousStart, previousLength);
+            target[previousLength] = output[previousStart];
         } else {
             return LzwStatus::BadCode;
         }
-        previous_ = code;
-        return LzwStatus::String;
+        // The new entry is the previous string followed by this string's first byte: both
+        // were written one after the other, so the entry is a run of the output too.
+        if (previousLength != 0 && nextFree < static_cast<unsigned>(tableSize)) {
+            table_[nextFree] = {static_cast<std::uint32_t>(previousStart),
+                                static_cast<std::uint32_t>(previousLength + 1)};
+            ++nextFree;
+            // A full table stays as it is, at 12 bits, until the next clear code.
+            if (nextFree == (1u << codeBits) && codeBits < maxCodeBits) {
+                ++codeBits;
+            }
+        }
+        previousStart = written;
+        previousLength = length;
+        written += length;
     }
+    return LzwStatus::Done;
 }
 
 }  // namespace pictures

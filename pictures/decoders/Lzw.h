@@ -1,61 +1,97 @@
-// The variable-length-code LZW decompression of GIF image data.
+// The variable-length-code LZW decompression of GIF image data, read straight from the
+// image's sub-blocks.
 //
 // Codes are read least significant bit first and grow from minimum code size + 1 bits to at
 // most 12 bits; the table has a fixed 4096 entries. A code past the next free entry is
-// corrupt. Each code's string is walked through at most 4096 prefix links.
+// corrupt. Every string the table holds has already been written once, so each code's string
+// is copied whole from where it was written before (as the fastest LZW decoders do) instead of
+// being walked through prefix links: the output is one contiguous buffer.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace pictures {
 
+// The bytes of a run of GIF sub-blocks (a length byte, that many bytes, until a length of 0),
+// as one bit stream, without copying them.
+class SubBlockBits {
+  public:
+    // The sub-blocks start at `position` in `data`.
+    SubBlockBits(std::span<const std::uint8_t> data, std::size_t position)
+        : data_(data), position_(position) {}
+
+    // Takes the next `count` bits (at most 24); false when the sub-blocks end first.
+    bool take(int count, unsigned& value) {
+        if (bitCount_ < count) {
+            refill();
+            if (bitCount_ < count) {
+                return false;
+            }
+        }
+        value = static_cast<unsigned>(bits_ & ((std::uint64_t{1} << count) - 1));
+        bits_ >>= count;
+        bitCount_ -= count;
+        return true;
+    }
+
+    // Walks the sub-blocks not yet read up to their terminator; false when the data end
+    // first. `position` is then just after the terminator.
+    bool skipToEnd();
+    std::size_t position() const { return position_; }
+
+  private:
+    void refill();
+    // Starts the next sub-block; false at the terminator or the end of the data.
+    bool nextBlock();
+
+    std::span<const std::uint8_t> data_;
+    std::size_t position_;
+    std::size_t blockLeft_ = 0;
+    bool ended_ = false;       // the terminator or the end of the data has been met
+    bool terminated_ = false;  // ... and it was the terminator
+    std::uint64_t bits_ = 0;
+    int bitCount_ = 0;
+};
+
 enum class LzwStatus {
-    String,     // the next decoded string is ready
-    End,        // the end-of-information code
-    OutOfData,  // the codes ran out before the end-of-information code
+    Done,       // the output is full
+    End,        // the end-of-information code came first
+    OutOfData,  // the codes ran out first
     BadCode,    // a code that no entry defines yet
 };
+
+// Room the output needs beyond the bytes wanted: a string is written whole even where it
+// runs past the end, and short strings are copied 16 bytes at a time.
+inline constexpr std::size_t lzwOutputSlack = 4096 + 16;
 
 class LzwDecoder {
   public:
     static constexpr int maxCodeBits = 12;
     static constexpr int tableSize = 1 << maxCodeBits;
 
-    // `literalBits` is the GIF's minimum code size; it must lie in 1..8 (isValidLiteralBits).
-    LzwDecoder(int literalBits, std::span<const std::uint8_t> codes);
-
     static bool isValidLiteralBits(int literalBits) { return literalBits >= 1 && literalBits <= 8; }
 
-    // Decodes the next code that yields a string. On String, `string` views the decoded
-    // bytes, valid until the next call.
-    LzwStatus next(std::span<const std::uint8_t>& string);
+    // `literalBits` is the GIF's minimum code size; it must lie in 1..8.
+    explicit LzwDecoder(int literalBits);
+
+    // Decodes codes from `input` until `wanted` bytes are written to `out`, which must hold
+    // wanted + lzwOutputSlack bytes; the bytes beyond `wanted` are left undefined.
+    LzwStatus decode(SubBlockBits& input, std::span<std::uint8_t> out, std::size_t wanted);
 
   private:
-    void resetTable();
-    bool readCode(unsigned& code);
-    void addEntry(unsigned prefix, std::uint8_t suffix);
-    std::span<const std::uint8_t> writeString(unsigned code);
-
-    std::span<const std::uint8_t> codes_;
-    std::size_t codePosition_ = 0;
-    std::uint32_t bitBuffer_ = 0;
-    int bitCount_ = 0;
+    // Where an entry's string was written, and its length.
+    struct Entry {
+        std::uint32_t start;
+        std::uint32_t length;
+    };
 
     const int literalBits_;
     const unsigned clearCode_;
     const unsigned endCode_;
-    unsigned nextFree_ = 0;
-    int codeBits_ = 0;
-    unsigned previous_ = 0;
-    bool hasPrevious_ = false;
-
-    std::array<std::uint16_t, tableSize> prefix_{};
-    std::array<std::uint8_t, tableSize> suffix_{};
-    std::array<std::uint8_t, tableSize> first_{};
-    std::array<std::uint16_t, tableSize> length_{};
-    std::array<std::uint8_t, tableSize + 1> stringBuffer_{};
+    std::array<Entry, tableSize> table_{};
 };
 
 }  // namespace pictures

@@ -17,9 +17,11 @@ constexpr std::size_t paletteBytes = 256 * 3;
 
 struct PcxInfo {
     raster::PictureKind kind = raster::PictureKind::Pcx8;
+    bool trueColour = false;  // three 8-bit planes of red, green and blue, and no palette
     std::int64_t width = 0;
     std::int64_t height = 0;
-    std::size_t bytesPerLine = 0;
+    std::size_t bytesPerLine = 0;  // of each plane
+    std::size_t planes = 1;
     std::size_t rowBytesUsed = 0;  // of each decoded line, the bytes that hold `width` pixels
 };
 
@@ -50,11 +52,16 @@ DecodeError readPcxHeader(std::span<const std::uint8_t> data, PcxInfo& info) {
     info.width = std::int64_t{xMax} - xMin + 1;
     info.height = std::int64_t{yMax} - yMin + 1;
     info.bytesPerLine = bytesPerLine;
-    // Only the first plane of a many-plane 8-bit file is used; its other planes are read
-    // as if they were further lines, as the plane count plays no part at 8 bits.
+    // Three planes of 8 bits are a true-colour picture. Of any other plane count at 8 bits
+    // only the first plane is used; its other planes are read as if they were further lines,
+    // as the first PCX readers did.
     if (bitsPerPixel == 8) {
         info.kind = raster::PictureKind::Pcx8;
         info.rowBytesUsed = static_cast<std::size_t>(info.width);
+        if (planes == 3) {
+            info.trueColour = true;
+            info.planes = 3;
+        }
     } else if (bitsPerPixel == 1 && planes == 1) {
         info.kind = raster::PictureKind::Pcx1;
         info.rowBytesUsed = static_cast<std::size_t>((info.width + 7) / 8);
@@ -131,7 +138,14 @@ bool readPcxPalette(std::span<const std::uint8_t> data, std::size_t afterImage, 
 
 void decodeLine(std::span<const std::uint8_t> line, const PcxInfo& info, std::uint32_t* out) {
     const auto width = static_cast<std::size_t>(info.width);
-    if (info.kind == raster::PictureKind::Pcx1) {
+    if (info.trueColour) {
+        const std::uint8_t* red = line.data();
+        const std::uint8_t* green = red + info.bytesPerLine;
+        const std::uint8_t* blue = green + info.bytesPerLine;
+        for (std::size_t x = 0; x < width; ++x) {
+            out[x] = opaqueRgb(red[x], green[x], blue[x]);
+        }
+    } else if (info.kind == raster::PictureKind::Pcx1) {
         for (std::size_t x = 0; x < width; ++x) {
             const bool white = (line[x / 8] & (0x80 >> (x % 8))) != 0;
             out[x] = white ? 0xFFFFFFFFu : opaqueBlack;
@@ -159,7 +173,7 @@ DecodeResult decodePcx(std::span<const std::uint8_t> data) {
     }
     // Each coded byte yields at most 63 bytes: data this short cannot hold the picture.
     const std::optional<std::uint64_t> codedBytes =
-        checkedProduct(info.bytesPerLine, static_cast<std::uint64_t>(info.height));
+        checkedProduct(info.bytesPerLine, static_cast<std::uint64_t>(info.height), info.planes);
     if (!codedBytes || *codedBytes / 63 > data.size()) {
         return decodeFailure(DecodeError::Truncated);
     }
@@ -168,7 +182,8 @@ DecodeResult decodePcx(std::span<const std::uint8_t> data) {
         return decodeFailure(DecodeError::Internal);
     }
     RunLengthReader runs(data, pcxHeaderBytes);
-    std::vector<std::uint8_t> line(info.bytesPerLine);
+    // The planes of a line follow one another, each bytes-per-line long.
+    std::vector<std::uint8_t> line(info.bytesPerLine * info.planes);
     const auto width = static_cast<std::size_t>(info.width);
     for (std::size_t y = 0; y < static_cast<std::size_t>(info.height); ++y) {
         if (!runs.readLine(line)) {
@@ -176,7 +191,7 @@ DecodeResult decodePcx(std::span<const std::uint8_t> data) {
         }
         decodeLine(line, info, picture->pixels.data() + y * width);
     }
-    if (info.kind == raster::PictureKind::Pcx8) {
+    if (info.kind == raster::PictureKind::Pcx8 && !info.trueColour) {
         Palette palette = blackPalette();
         if (!readPcxPalette(data, runs.position(), palette)) {
             return decodeFailure(DecodeError::CorruptData);

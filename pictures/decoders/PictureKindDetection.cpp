@@ -22,6 +22,11 @@ bool isIconHeader(std::span<const std::uint8_t> head, std::uint8_t type) {
 
 }  // namespace
 
+bool startsWithPngSignature(std::span<const std::uint8_t> data) {
+    return data.size() >= sizeof pngSignature &&
+           std::equal(std::begin(pngSignature), std::end(pngSignature), data.begin());
+}
+
 std::optional<raster::PictureKind> detectPictureKind(std::span<const std::uint8_t> head) {
     if (head.size() < kindBytes) {
         return std::nullopt;
@@ -40,6 +45,9 @@ std::optional<raster::PictureKind> detectPictureKind(std::span<const std::uint8_
     }
     if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) {
         return raster::PictureKind::Gif;
+    }
+    if (startsWithPngSignature(head)) {
+        return raster::PictureKind::Png;
     }
     // PCX: the manufacturer byte 0x0A, a version, run-length encoding 1, bits per pixel.
     // 1-bit pictures are only taken in version 3, as the first PCX readers did.

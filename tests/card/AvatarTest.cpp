@@ -1,4 +1,4 @@
-// What the avatar box shows for what 编辑框5 names.
+// What the avatar box shows for what the avatar path box names.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,16 +10,14 @@
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "tests/card/PictureFiles.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
 using namespace cardtest;
 
-class AvatarTest : public ::testing::Test {
+class AvatarTest : public SharedCardWindowTest {
   protected:
-    static void SetUpTestSuite() { window_ = std::make_unique<CardWindow>(); }
-    static void TearDownTestSuite() { window_.reset(); }
-
     void SetUp() override {
         window_->reset();
         ASSERT_TRUE(dir_.isValid());
@@ -45,12 +43,9 @@ class AvatarTest : public ::testing::Test {
         return window_->card().copy();
     }
 
-    static std::unique_ptr<CardWindow> window_;
     QTemporaryDir dir_;
     QString folder_;
 };
-
-std::unique_ptr<CardWindow> AvatarTest::window_;
 
 enum class BoxShows { DefaultAvatar, TemplateFrame };
 
@@ -72,7 +67,6 @@ TEST_F(AvatarTest, NamedEntryDecidesBetweenDefaultAvatarPictureAndEmptyFrame) {
          BoxShows::DefaultAvatar},
         {"a folder", folder_, BoxShows::TemplateFrame},
         {"a text file", path("notes.txt"), BoxShows::TemplateFrame},
-        {"a PNG picture", path("red.png"), BoxShows::TemplateFrame},
         {"a mask matching JPEG files", path("photos/*.jpg"), BoxShows::TemplateFrame},
         {"a mask with ? matching a JPEG file", path("photos/?.jpg"), BoxShows::TemplateFrame},
         {"a mask matching nothing", path("photos/*.gif"), BoxShows::DefaultAvatar},
@@ -91,7 +85,7 @@ TEST_F(AvatarTest, EachKeystrokeInThePathDecidesAfresh) {
     const QImage withDefault = defaultAvatarCard();
     const QImage background = templateImage(1);
     window_->setAvatar(QString());
-    QLineEdit* edit = window_->editBox("编辑框5").lineEdit();
+    QLineEdit* edit = window_->editBox(ui::names::avatarBox).lineEdit();
     ASSERT_NE(edit, nullptr);
 
     struct Step {
@@ -109,7 +103,7 @@ TEST_F(AvatarTest, EachKeystrokeInThePathDecidesAfresh) {
         SCOPED_TRACE(step.typed.toStdString());
         QTest::keyClicks(edit, step.typed.mid(typedSoFar.size()));
         typedSoFar = step.typed;
-        ASSERT_EQ(window_->editBox("编辑框5").content(), step.typed);
+        ASSERT_EQ(window_->editBox(ui::names::avatarBox).content(), step.typed);
         const QImage& expected = step.shows == BoxShows::DefaultAvatar ? withDefault : background;
         EXPECT_EQ(differingPixels(window_->card(), expected, avatarBox), 0);
     }

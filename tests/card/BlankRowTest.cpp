@@ -30,15 +30,4 @@ TEST(IsBlankRow, OnlySpacesAndFullWidthSpacesAreBlank) {
     }
 }
 
-TEST(RowCaptions, EndWithFullWidthColonInRowOrder) {
-    const QString expected[] = {
-        QStringLiteral("论坛昵称："), QStringLiteral("论坛名称："), QStringLiteral("论坛职位："),
-        QStringLiteral("联系ＱＱ："), QStringLiteral("个性签名："),
-    };
-    ASSERT_EQ(card::rowCaptions().size(), std::size(expected));
-    for (size_t row = 0; row < std::size(expected); ++row) {
-        EXPECT_EQ(card::rowCaptions()[row], expected[row]) << "row " << row + 1;
-    }
-}
-
 }  // namespace

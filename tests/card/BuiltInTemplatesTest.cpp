@@ -39,29 +39,4 @@ TEST(FillBuiltInTemplates, EmptiesTheListFirst) {
     EXPECT_TRUE(sameBytes(list[0].image, assets::templatePicture(1)));
 }
 
-TEST(FillBuiltInTemplates, RecordsOwnTheirBytes) {
-    card::TemplateList list;
-    card::fillBuiltInTemplates(list);
-    ASSERT_EQ(list.size(), 4u);
-    // No record shares storage with another or with the embedded data.
-    for (size_t i = 0; i < list.size(); ++i) {
-        EXPECT_NE(list[i].image.data(), assets::templatePicture(static_cast<int>(i) + 1).data());
-        for (size_t j = i + 1; j < list.size(); ++j) {
-            EXPECT_NE(list[i].image.data(), list[j].image.data());
-        }
-    }
-    // Changing one record's picture leaves the others and the embedded data as they were.
-    list[0].image.assign(10, 0xAB);
-    list[0].avatarLeft = 99;
-    EXPECT_TRUE(sameBytes(list[1].image, assets::templatePicture(2)));
-    EXPECT_EQ(list[1].avatarLeft, 12);
-    card::TemplateList again;
-    card::fillBuiltInTemplates(again);
-    EXPECT_TRUE(sameBytes(again[0].image, assets::templatePicture(1)));
-
-    const card::CardTemplate copy = list[2];
-    list[2].image[0] ^= 0xFF;
-    EXPECT_NE(copy.image[0], list[2].image[0]);
-}
-
 }  // namespace

@@ -26,11 +26,8 @@ using namespace cardtest;
 using toolkit::EventKind;
 using toolkit::EventPhase;
 
-class CardCopyDropTest : public ::testing::Test {
+class CardCopyDropTest : public SharedCardWindowTest {
   protected:
-    static void SetUpTestSuite() { window_ = std::make_unique<CardWindow>(); }
-    static void TearDownTestSuite() { window_.reset(); }
-
     void SetUp() override {
         window_->reset();
         ASSERT_TRUE(dir_.isValid());
@@ -59,13 +56,10 @@ class CardCopyDropTest : public ::testing::Test {
             std::count(events_.begin(), events_.end(), EventKind::itemSelected));
     }
 
-    static std::unique_ptr<CardWindow> window_;
     QTemporaryDir dir_;
     QString folder_;
     std::vector<EventKind> events_;
 };
-
-std::unique_ptr<CardWindow> CardCopyDropTest::window_;
 
 // A right-click where the user clicks: through the window, so that Qt makes the context menu
 // event from the mouse as it does for a real click.

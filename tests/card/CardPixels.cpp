@@ -4,6 +4,7 @@
 
 #include "assets/Assets.h"
 #include "pictures/decoders/LoadPicture.h"
+#include "toolkit/PaintBuffer.h"
 
 namespace cardtest {
 
@@ -29,14 +30,8 @@ QRect textLine(int y) {
 }
 
 QImage toImage(const raster::Picture& picture) {
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            image.setPixel(
-                x, y, picture.pixels[static_cast<size_t>(y) * picture.width + x] | 0xFF000000u);
-        }
-    }
-    return image;
+    // A copy: the view shares the picture's pixels, which go with it.
+    return toolkit::imageView(picture).copy().convertToFormat(QImage::Format_RGB32);
 }
 
 QImage templateImage(int number) {

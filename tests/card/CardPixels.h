@@ -4,15 +4,10 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
-#include <ostream>
 #include <vector>
 
 #include "raster/Picture.h"
-
-// Failure messages show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/support/QtPrinters.h"
 
 namespace cardtest {
 

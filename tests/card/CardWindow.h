@@ -2,8 +2,11 @@
 // controls that feed the card.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QString>
+#include <memory>
 
 #include "card/CardTemplate.h"
 #include "card/RenderCard.h"
@@ -13,7 +16,7 @@
 
 namespace cardtest {
 
-// The texts the window starts with, in row order (编辑框1, 2, 3, 4, 6).
+// The texts the window starts with, in row order.
 const card::CardTexts& initialTexts();
 
 class CardWindow {
@@ -39,6 +42,15 @@ class CardWindow {
   private:
     card::TemplateList templates_;
     ui::MainWindow window_;
+};
+
+// A test suite whose cases share one loaded window.
+class SharedCardWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { window_ = std::make_unique<CardWindow>(); }
+    static void TearDownTestSuite() { window_.reset(); }
+
+    static inline std::unique_ptr<CardWindow> window_;
 };
 
 // The card made without the window: what the window should show for these inputs.

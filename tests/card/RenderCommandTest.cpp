@@ -8,13 +8,14 @@
 
 #include "pictures/BmpExport.h"
 #include "tests/card/CardWindow.h"
-#include "tests/card/FileDialogDriver.h"
 #include "tests/card/PictureFiles.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/FileDialogDriver.h"
 
 namespace {
 
 using namespace cardtest;
+using testsupport::FileDialogDriver;
 
 class RenderCommandTest : public ::testing::Test {
   protected:
@@ -49,7 +50,7 @@ TEST_F(RenderCommandTest, SampleWritesTheBytesTheWindowSavesAtStart) {
         SCOPED_TRACE(extension);
         const QString saved = path(QStringLiteral("window.") + QLatin1String(extension));
         FileDialogDriver driver;
-        driver.whenFileDialogShown(
+        driver.whenShown<QFileDialog>(
             [&](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, saved); });
         window_->main().saveCard();
         ASSERT_EQ(driver.stepsRun(), 1);
@@ -77,6 +78,14 @@ struct InputsCase {
 TEST_F(RenderCommandTest, SameInputsGiveTheWindowsCard) {
     ASSERT_TRUE(
         solidImage(30, 70, qRgb(250, 120, 10)).save(path(QStringLiteral("face.bmp")), "BMP"));
+    // Far larger than the avatar box: both decode it smaller for the box, in the same way.
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb(x * 255 / 1600, y * 255 / 1200, (x ^ y) & 0xFF));
+        }
+    }
+    ASSERT_TRUE(photo.save(path(QStringLiteral("photo.jpg")), "JPEG", 90));
     ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("folder")));
     ASSERT_TRUE(writeBytes(path(QStringLiteral("damaged.gif")), QByteArray("GIF89a\x01")));
     const card::CardTexts& sample = initialTexts();
@@ -106,6 +115,11 @@ TEST_F(RenderCommandTest, SameInputsGiveTheWindowsCard) {
          {QStringLiteral("  abc"), QStringLiteral("\u3000"), QStringLiteral("\t"), QString(),
           QStringLiteral("sig")},
          "face.bmp"},
+        {"a photo far larger than the avatar box",
+         args("--avatar|AVATAR/photo.jpg"),
+         1,
+         {},
+         "photo.jpg"},
         {"an optional folder as avatar: the box stays empty",
          args("-t|4|--avatar|AVATAR/folder|--avatar-optional"),
          4,

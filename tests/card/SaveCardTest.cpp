@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <memory>
 #include <optional>
 
@@ -19,45 +18,22 @@
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
-#include "tests/card/FileDialogDriver.h"
 #include "tests/card/PictureFiles.h"
+#include "tests/support/BmpChecks.h"
+#include "tests/support/FileDialogDriver.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
 using namespace cardtest;
+using testsupport::FileDialogDriver;
 
 constexpr qsizetype savedCardBytes = 126054;
 
-quint32 u32At(const QByteArray& bytes, int offset) {
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-quint16 u16At(const QByteArray& bytes, int offset) {
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
-
-// Checks that `bmp` is the 24-bit bottom-up BMP file of `card`, byte for byte.
+// The card as saved: its 24-bit bottom-up BMP file, byte for byte.
 void expectBmpOf(const QByteArray& bmp, const QImage& card) {
     ASSERT_EQ(bmp.size(), savedCardBytes);
-    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
-    EXPECT_EQ(u32At(bmp, 2), quint32(savedCardBytes));
-    EXPECT_EQ(u32At(bmp, 10), 54u);
-    EXPECT_EQ(u32At(bmp, 14), 40u);
-    EXPECT_EQ(u32At(bmp, 18), quint32(cardWidth));
-    EXPECT_EQ(u32At(bmp, 22), quint32(cardHeight));  // positive: bottom-up
-    EXPECT_EQ(u16At(bmp, 26), 1u);
-    EXPECT_EQ(u16At(bmp, 28), 24u);
-    EXPECT_EQ(u32At(bmp, 30), 0u);
-    EXPECT_EQ(u32At(bmp, 34), 126000u);
-    int wrong = 0;
-    for (int row = 0; row < cardHeight; ++row) {
-        const int y = cardHeight - 1 - row;
-        const auto* pixel = reinterpret_cast<const uchar*>(bmp.constData()) + 54 + row * 900;
-        for (int x = 0; x < cardWidth; ++x, pixel += 3) {
-            const QRgb p = card.pixel(x, y);
-            wrong += (pixel[0] != qBlue(p) || pixel[1] != qGreen(p) || pixel[2] != qRed(p)) ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    testsupport::expectBmpFileOf(bmp, card);
 }
 
 class SaveCardTest : public ::testing::Test {
@@ -81,8 +57,8 @@ class SaveCardTest : public ::testing::Test {
     // Saves through the dialog, typing `name` and answering a replace question with `replace`.
     void saveAs(const QString& name, QMessageBox::StandardButton replace = QMessageBox::Yes) {
         FileDialogDriver driver;
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
-            driver.whenMessageBoxShown(
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            driver.whenShown<QMessageBox>(
                 [replace](QMessageBox* box) { FileDialogDriver::press(box, replace); });
             FileDialogDriver::typeAndConfirm(dialog, name);
         });
@@ -96,7 +72,7 @@ class SaveCardTest : public ::testing::Test {
         QStringList failures;
         FileDialogDriver driver;
         auto answerFailure = [&driver, &failures] {
-            driver.whenMessageBoxShown([&failures](QMessageBox* box) {
+            driver.whenShown<QMessageBox>([&failures](QMessageBox* box) {
                 EXPECT_EQ(box->objectName(), QString::fromLatin1(pictures::saveFailedBoxName));
                 EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
                 EXPECT_EQ(box->buttons().size(), 1);
@@ -105,10 +81,10 @@ class SaveCardTest : public ::testing::Test {
                 FileDialogDriver::press(box, QMessageBox::Ok);
             });
         };
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             if (replace) {
                 // The failure box can only come once the replace question is answered.
-                driver.whenMessageBoxShown([&, answer = *replace](QMessageBox* box) {
+                driver.whenShown<QMessageBox>([&, answer = *replace](QMessageBox* box) {
                     answerFailure();
                     FileDialogDriver::press(box, answer);
                 });
@@ -123,7 +99,7 @@ class SaveCardTest : public ::testing::Test {
 
     void cancelSave() {
         FileDialogDriver driver;
-        driver.whenFileDialogShown([](QFileDialog* dialog) { FileDialogDriver::cancel(dialog); });
+        driver.whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
         window_->main().saveCard();
         EXPECT_EQ(driver.stepsRun(), 1);
     }
@@ -267,27 +243,26 @@ TEST_F(SaveCardTest, ChosenAvatarIsTheSaveDialogsFirstNameAndCanBeReplacedByTheC
     ASSERT_TRUE(solidImage(50, 50, qRgb(10, 200, 90)).save(avatar, "BMP"));
     {
         FileDialogDriver driver;
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
             EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
             FileDialogDriver::typeAndConfirm(dialog, avatar);
         });
         window_->main().chooseAvatar();
         ASSERT_EQ(driver.stepsRun(), 1);
     }
-    EXPECT_EQ(window_->editBox("编辑框5").content(), avatar);
+    EXPECT_EQ(window_->editBox(ui::names::avatarBox).content(), avatar);
     EXPECT_TRUE(allNear(window_->card(), avatarBox, qRgb(10, 200, 90), 2));
 
     // Confirming the offered name unchanged replaces the avatar file with the card.
     FileDialogDriver driver;
     QStringList offered;
     QString shownName;
-    driver.whenFileDialogShown([&](QFileDialog* dialog) {
+    driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         offered = dialog->selectedFiles();
-        shownName = FileDialogDriver::nameBoxText(dialog);
-        driver.whenMessageBoxShown(
+        shownName = FileDialogDriver::nameBox(dialog)->text();
+        driver.whenShown<QMessageBox>(
             [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Yes); });
-        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
-                        Qt::Key_Return);
+        QTest::keyClick(FileDialogDriver::nameBox(dialog), Qt::Key_Return);
     });
     window_->main().saveCard();
     EXPECT_EQ(offered, QStringList{avatar});
@@ -303,7 +278,7 @@ TEST_F(SaveCardTest, AfterASaveTheAvatarDialogAddsBmpToAnExtensionlessName) {
     FileDialogDriver driver;
     QString suffix;
     QStringList offered;
-    driver.whenFileDialogShown([&](QFileDialog* dialog) {
+    driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         suffix = dialog->defaultSuffix();
         offered = dialog->selectedFiles();
         FileDialogDriver::typeAndConfirm(dialog, path(QStringLiteral("mine")));
@@ -311,7 +286,7 @@ TEST_F(SaveCardTest, AfterASaveTheAvatarDialogAddsBmpToAnExtensionlessName) {
     window_->main().chooseAvatar();
     EXPECT_EQ(suffix, QStringLiteral("bmp"));
     EXPECT_EQ(offered, QStringList{card});
-    EXPECT_EQ(window_->editBox("编辑框5").content(), card);
+    EXPECT_EQ(window_->editBox(ui::names::avatarBox).content(), card);
     // The saved card, read back as the avatar, is drawn shrunk into the box.
     EXPECT_EQ(differingPixels(window_->card(), composeCard(1, initialTexts(), card), wholeCard), 0);
 }
@@ -319,37 +294,25 @@ TEST_F(SaveCardTest, AfterASaveTheAvatarDialogAddsBmpToAnExtensionlessName) {
 TEST_F(SaveCardTest, CancellingTheAvatarDialogLeavesTheAvatarBox) {
     window_->setAvatar(QStringLiteral("typed by hand"));
     FileDialogDriver driver;
-    driver.whenFileDialogShown([](QFileDialog* dialog) { FileDialogDriver::cancel(dialog); });
+    driver.whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     window_->main().chooseAvatar();
     EXPECT_EQ(driver.stepsRun(), 1);
-    EXPECT_EQ(window_->editBox("编辑框5").content(), QStringLiteral("typed by hand"));
+    EXPECT_EQ(window_->editBox(ui::names::avatarBox).content(), QStringLiteral("typed by hand"));
     EXPECT_TRUE(window_->main().fileDialog().fileName.isEmpty());
-}
-
-// Picks a type in the dialog's list with the keyboard, as a user does.
-void pickType(QFileDialog* dialog, int index) {
-    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    ASSERT_NE(types, nullptr);
-    types->setFocus();
-    while (types->currentIndex() != index) {
-        const int before = types->currentIndex();
-        QTest::keyClick(types, before < index ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_NE(types->currentIndex(), before);
-    }
 }
 
 TEST_F(SaveCardTest, OffersBmpFirstAndPng) {
     FileDialogDriver driver;
     QStringList types;
     int selected = -1;
-    driver.whenFileDialogShown([&](QFileDialog* dialog) {
+    driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         if (auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
             for (int i = 0; i < list->count(); ++i) {
                 types << list->itemText(i);
             }
             selected = list->currentIndex();
         }
-        FileDialogDriver::cancel(dialog);
+        dialog->reject();
     });
     window_->main().saveCard();
     EXPECT_EQ(types,
@@ -381,8 +344,8 @@ TEST_F(SaveCardTest, PngTypeOrPngNameGivesAPngOfTheSamePixels) {
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
         FileDialogDriver driver;
-        driver.whenFileDialogShown([&](QFileDialog* dialog) {
-            pickType(dialog, c.type);
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            FileDialogDriver::pickType(dialog, c.type);
             FileDialogDriver::typeAndConfirm(dialog, path(c.typed));
         });
         window_->main().saveCard();

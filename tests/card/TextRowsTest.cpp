@@ -37,16 +37,10 @@ struct RowsCase {
     std::vector<Line> lines;
 };
 
-class TextRowsTest : public ::testing::Test {
+class TextRowsTest : public SharedCardWindowTest {
   protected:
-    static void SetUpTestSuite() { window_ = std::make_unique<CardWindow>(); }
-    static void TearDownTestSuite() { window_.reset(); }
     void SetUp() override { window_->reset(); }
-
-    static std::unique_ptr<CardWindow> window_;
 };
-
-std::unique_ptr<CardWindow> TextRowsTest::window_;
 
 const QString longText = QString(200, u'W');
 

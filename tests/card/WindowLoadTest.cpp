@@ -9,16 +9,14 @@
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "toolkit/DrawPanel.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
 using namespace cardtest;
 
-class WindowLoadTest : public ::testing::Test {
+class WindowLoadTest : public SharedCardWindowTest {
   protected:
-    static void SetUpTestSuite() { window_ = std::make_unique<CardWindow>(); }
-    static void TearDownTestSuite() { window_.reset(); }
-
     static void expectBuiltInChooser() {
         toolkit::ComboBox& chooser = window_->chooser();
         ASSERT_EQ(chooser.count(), 4);
@@ -48,11 +46,7 @@ class WindowLoadTest : public ::testing::Test {
             EXPECT_TRUE(std::equal(t.image.begin(), t.image.end(), picture.begin(), picture.end()));
         }
     }
-
-    static std::unique_ptr<CardWindow> window_;
 };
-
-std::unique_ptr<CardWindow> WindowLoadTest::window_;
 
 TEST_F(WindowLoadTest, ChooserListsTheFourTemplatesWithTheFirstSelected) {
     expectBuiltInChooser();
@@ -66,7 +60,7 @@ TEST_F(WindowLoadTest, PreviewIsShownCardSizedAndCentredInTheCanvas) {
     const card::CardSurfaces& surfaces = window_->main().surfaces();
     ASSERT_NE(surfaces.preview, nullptr);
     ASSERT_NE(surfaces.host, nullptr);
-    EXPECT_EQ(surfaces.host->name(), QStringLiteral("画板1"));
+    EXPECT_EQ(surfaces.host->name(), ui::names::canvas);
     EXPECT_EQ(surfaces.preview->parent(), surfaces.host);
     // The first card is placed while the canvas has its stored size, 392 x 184 with a
     // two-pixel border: a 388 x 180 client area. The layout rule may stretch it later, which

@@ -3,12 +3,13 @@
 #include "app/Program.h"
 #include "toolkit/ComboBox.h"
 #include "ui/MainWindow.h"
+#include "ui/design/ControlNames.h"
 
 int main(int argc, char** argv) {
     app::ProgramHooks hooks;
     hooks.afterLoad = [](ui::MainWindow& mainWindow) {
         mainWindow.window()
-            .find<toolkit::ComboBox>(QStringLiteral("组合框1"))
+            .find<toolkit::ComboBox>(ui::names::templateChooser)
             ->setCurrentSelection(-1);
         mainWindow.renderCard();
     };

@@ -4,30 +4,26 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <optional>
 
 #include "pictures/CommonDlg.h"
-#include "tests/files/QtPrinters.h"
+#include "tests/support/FileDialogDriver.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
+
+using testsupport::FileDialogDriver;
 
 const QString avatarFilter = QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif");
 const QString cardFilter = QStringLiteral("图片文件(*.bmp)|*.bmp");
@@ -50,100 +46,15 @@ class CommonDlgTest : public ::testing::Test {
         }
     }
 
-    void TearDown() override {
-        QDir::setCurrent(startDirectory_);
-        for (const QPointer<QTimer>& timer : timers_) {
-            delete timer.data();
-        }
-    }
+    void TearDown() override { QDir::setCurrent(startDirectory_); }
 
     QString inFolder(const QString& name) const { return folder_ + u'/' + name; }
     QString inFolder(const char* name) const { return inFolder(QString::fromUtf8(name)); }
 
-    // Runs step on the next modal widget of kind W to show, from within its own event loop.
-    // Steps for boxes that a step itself opens must be queued before that step opens them.
-    template <typename W>
-    void whenShown(std::function<void(W*)> step) {
-        auto* timer = new QTimer;
-        timers_.append(timer);
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, step] {
-            W* widget = qobject_cast<W*>(QApplication::activeModalWidget());
-            if (widget == nullptr || !widget->isVisible()) {
-                return;
-            }
-            timer->stop();
-            ++stepsRun_;
-            const QPointer<W> guard(widget);
-            step(widget);
-            // A step that stopped on a failed assertion must not leave its dialog waiting.
-            if (::testing::Test::HasFatalFailure() && guard && guard->isVisible()) {
-                guard->reject();
-            }
-        });
-        timer->start();
-    }
-
-    static QLineEdit* nameBox(QFileDialog* dialog) {
-        return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    }
-
-    static QComboBox* typeBox(QFileDialog* dialog) {
-        return dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    }
-
-    // Keys for Latin text; the rest comes as an input method delivers it.
-    static void typeText(QLineEdit* edit, const QString& text) {
-        bool latin = true;
-        for (QChar c : text) {
-            latin = latin && c.unicode() < 0x80;
-        }
-        if (latin) {
-            QTest::keyClicks(edit, text);
-            return;
-        }
-        QInputMethodEvent event;
-        event.setCommitString(text);
-        QApplication::sendEvent(edit, &event);
-    }
-
-    // A user types once the dialog is active and lists its folder (which it reads in a thread
-    // of its own). Before that, a folder name typed on the way to a longer path stays selected
-    // in the list, and Return opens that folder instead of accepting the name.
-    static void waitUntilReady(QFileDialog* dialog) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        ASSERT_NE(model, nullptr);
-        const QModelIndex folder = model->index(dialog->directory().absolutePath());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }));
-    }
-
-    // Types name into the name box and presses Return, as a user confirms a name.
-    static void typeAndConfirm(QFileDialog* dialog, const QString& name) {
-        waitUntilReady(dialog);
-        QLineEdit* edit = nameBox(dialog);
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        ASSERT_TRUE(edit->hasFocus());
-        edit->selectAll();
-        typeText(edit, name);
-        if (edit->completer() != nullptr && edit->completer()->popup() != nullptr) {
-            edit->completer()->popup()->hide();
-        }
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-
-    static void pressButton(QMessageBox* box, QMessageBox::StandardButton which) {
-        QAbstractButton* button = box->button(which);
-        ASSERT_NE(button, nullptr);
-        button->click();
-    }
-
     QTemporaryDir dir_;
     QString folder_;
     QString startDirectory_;
-    QList<QPointer<QTimer>> timers_;
-    int stepsRun_ = 0;
+    FileDialogDriver driver_;
     pictures::CommonDlg dlg_;
 };
 
@@ -166,14 +77,14 @@ TEST_F(CommonDlgTest, StartsWithTheDefaultSettings) {
 TEST_F(CommonDlgTest, OpenDialogConfirmsATypedName) {
     dlg_.filter = avatarFilter;
     dlg_.initialDirectory = folder_;
-    whenShown<QFileDialog>([](QFileDialog* dialog) {
+    driver_.whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->objectName(), QString::fromLatin1(toolkit::fileDialogObjectName));
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open"));  // Qt's own caption
-        typeAndConfirm(dialog, QStringLiteral("face.jpg"));
+        FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("face.jpg"));
     });
     ASSERT_TRUE(dlg_.open(nullptr));
-    EXPECT_EQ(stepsRun_, 1);
+    EXPECT_EQ(driver_.stepsRun(), 1);
     EXPECT_EQ(dlg_.fileName, inFolder("face.jpg"));
     EXPECT_EQ(QDir::currentPath(), folder_);  // moved to the chosen file's folder
 }
@@ -181,7 +92,8 @@ TEST_F(CommonDlgTest, OpenDialogConfirmsATypedName) {
 TEST_F(CommonDlgTest, KeepCurrentDirectoryLeavesItWhereItWas) {
     dlg_.initialDirectory = folder_;
     dlg_.keepCurrentDirectory = true;
-    whenShown<QFileDialog>([](QFileDialog* dialog) { typeAndConfirm(dialog, "face.jpg"); });
+    driver_.whenShown<QFileDialog>(
+        [](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, "face.jpg"); });
     ASSERT_TRUE(dlg_.open(nullptr));
     EXPECT_EQ(dlg_.fileName, inFolder("face.jpg"));
     EXPECT_EQ(QDir::currentPath(), startDirectory_);
@@ -203,10 +115,10 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheDefaultExtensionOnlyWhereNoneIsTyped) {
         dlg.defaultExtension = QStringLiteral("bmp");
         dlg.initialDirectory = folder_;
         const QString typed = QString::fromUtf8(c.typed);
-        whenShown<QFileDialog>([typed](QFileDialog* dialog) {
+        driver_.whenShown<QFileDialog>([typed](QFileDialog* dialog) {
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save As"));
-            typeAndConfirm(dialog, typed);
+            FileDialogDriver::typeAndConfirm(dialog, typed);
         });
         ASSERT_TRUE(dlg.open(nullptr)) << c.typed;
         EXPECT_EQ(dlg.fileName, inFolder(c.confirmed)) << c.typed;
@@ -218,7 +130,8 @@ TEST_F(CommonDlgTest, OpenDialogLooksForTheDefaultExtensionToo) {
     dlg_.filter = avatarFilter;
     dlg_.defaultExtension = QStringLiteral("bmp");
     dlg_.initialDirectory = folder_;
-    whenShown<QFileDialog>([](QFileDialog* dialog) { typeAndConfirm(dialog, "old"); });
+    driver_.whenShown<QFileDialog>(
+        [](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, "old"); });
     ASSERT_TRUE(dlg_.open(nullptr));
     EXPECT_EQ(dlg_.fileName, inFolder("old.bmp"));
 }
@@ -227,11 +140,12 @@ TEST_F(CommonDlgTest, CancellingChangesNothing) {
     const QString before = inFolder("face.jpg");
     dlg_.fileName = before;
     dlg_.initialDirectory = folder_;
-    whenShown<QFileDialog>([](QFileDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    driver_.whenShown<QFileDialog>(
+        [](QFileDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_FALSE(dlg_.open(nullptr));
-    whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->close(); });  // the close box
+    driver_.whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->close(); });  // the close box
     EXPECT_FALSE(dlg_.open(nullptr));
-    EXPECT_EQ(stepsRun_, 2);
+    EXPECT_EQ(driver_.stepsRun(), 2);
     EXPECT_EQ(dlg_.fileName, before);
     EXPECT_EQ(QDir::currentPath(), startDirectory_);
 }
@@ -241,8 +155,9 @@ TEST_F(CommonDlgTest, NextDialogStartsWithTheLastConfirmedPath) {
     dlg_.dialogType = 1;
     dlg_.filter = cardFilter;
     dlg_.initialDirectory = folder_;
-    whenShown<QFileDialog>(
-        [](QFileDialog* dialog) { typeAndConfirm(dialog, QStringLiteral("saved/first.bmp")); });
+    driver_.whenShown<QFileDialog>([](QFileDialog* dialog) {
+        FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("saved/first.bmp"));
+    });
     ASSERT_TRUE(dlg_.open(nullptr));
     const QString first = inFolder("saved/first.bmp");
     ASSERT_EQ(dlg_.fileName, first);
@@ -252,9 +167,9 @@ TEST_F(CommonDlgTest, NextDialogStartsWithTheLastConfirmedPath) {
     dlg_.filter = avatarFilter;
     QString shownFolder;
     QString shownName;
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    driver_.whenShown<QFileDialog>([&](QFileDialog* dialog) {
         shownFolder = dialog->directory().absolutePath();
-        shownName = nameBox(dialog)->text();
+        shownName = FileDialogDriver::nameBox(dialog)->text();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_FALSE(dlg_.open(nullptr));
@@ -269,17 +184,18 @@ TEST_F(CommonDlgTest, InitialPathConfirmedUnchangedAsksToReplaceIt) {
     dlg_.filter = cardFilter;
     dlg_.defaultExtension = QStringLiteral("bmp");
     dlg_.fileName = inFolder("face.jpg");
-    whenShown<QFileDialog>([this](QFileDialog* dialog) {
-        EXPECT_EQ(nameBox(dialog)->text(), QStringLiteral("face.jpg"));
-        whenShown<QMessageBox>(
-            [](QMessageBox* box) { pressButton(box, QMessageBox::No); });  // declined
-        QTest::keyClick(nameBox(dialog), Qt::Key_Return);
+    driver_.whenShown<QFileDialog>([this](QFileDialog* dialog) {
+        EXPECT_EQ(FileDialogDriver::nameBox(dialog)->text(), QStringLiteral("face.jpg"));
+        driver_.whenShown<QMessageBox>(
+            [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::No); });  // declined
+        QTest::keyClick(FileDialogDriver::nameBox(dialog), Qt::Key_Return);
         EXPECT_TRUE(dialog->isVisible());  // back in the dialog
-        whenShown<QMessageBox>([](QMessageBox* box) { pressButton(box, QMessageBox::Yes); });
-        QTest::keyClick(nameBox(dialog), Qt::Key_Return);
+        driver_.whenShown<QMessageBox>(
+            [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Yes); });
+        QTest::keyClick(FileDialogDriver::nameBox(dialog), Qt::Key_Return);
     });
     ASSERT_TRUE(dlg_.open(nullptr));
-    EXPECT_EQ(stepsRun_, 3);
+    EXPECT_EQ(driver_.stepsRun(), 3);
     EXPECT_EQ(dlg_.fileName, inFolder("face.jpg"));
 }
 
@@ -287,7 +203,8 @@ TEST_F(CommonDlgTest, WithoutOverwritePromptAnExistingFileIsTakenAtOnce) {
     dlg_.dialogType = 1;
     dlg_.overwritePrompt = false;
     dlg_.initialDirectory = folder_;
-    whenShown<QFileDialog>([](QFileDialog* dialog) { typeAndConfirm(dialog, "old.bmp"); });
+    driver_.whenShown<QFileDialog>(
+        [](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, "old.bmp"); });
     ASSERT_TRUE(dlg_.open(nullptr));
     EXPECT_EQ(dlg_.fileName, inFolder("old.bmp"));
 }
@@ -295,14 +212,15 @@ TEST_F(CommonDlgTest, WithoutOverwritePromptAnExistingFileIsTakenAtOnce) {
 TEST_F(CommonDlgTest, OpenDialogRefusesAMissingFile) {
     dlg_.initialDirectory = folder_;
     bool stayed = false;
-    whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
-        whenShown<QMessageBox>([](QMessageBox* box) { pressButton(box, QMessageBox::Ok); });
-        typeAndConfirm(dialog, QStringLiteral("missing.jpg"));
+    driver_.whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
+        driver_.whenShown<QMessageBox>(
+            [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Ok); });
+        FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("missing.jpg"));
         stayed = dialog->isVisible();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_FALSE(dlg_.open(nullptr));
-    EXPECT_EQ(stepsRun_, 2);  // the dialog said so
+    EXPECT_EQ(driver_.stepsRun(), 2);  // the dialog said so
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(dlg_.fileName.isEmpty());
 }
@@ -311,14 +229,15 @@ TEST_F(CommonDlgTest, MissingFolderIsRefusedWithAMessage) {
     dlg_.dialogType = 1;
     dlg_.initialDirectory = folder_;
     bool stayed = false;
-    whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
-        whenShown<QMessageBox>([](QMessageBox* box) { pressButton(box, QMessageBox::Ok); });
-        typeAndConfirm(dialog, QStringLiteral("nowhere/card.bmp"));
+    driver_.whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
+        driver_.whenShown<QMessageBox>(
+            [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Ok); });
+        FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("nowhere/card.bmp"));
         stayed = dialog->isVisible();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_FALSE(dlg_.open(nullptr));
-    EXPECT_EQ(stepsRun_, 2);
+    EXPECT_EQ(driver_.stepsRun(), 2);
     EXPECT_TRUE(stayed);
 }
 
@@ -327,9 +246,10 @@ TEST_F(CommonDlgTest, PathLongerThan259CharactersFails) {
     dlg_.initialDirectory = folder_;
     dlg_.fileName = QStringLiteral("kept.bmp");
     const QString longName = QString(260 - folder_.size(), u'n') + QStringLiteral(".bmp");
-    whenShown<QFileDialog>([longName](QFileDialog* dialog) { typeAndConfirm(dialog, longName); });
+    driver_.whenShown<QFileDialog>(
+        [longName](QFileDialog* dialog) { FileDialogDriver::typeAndConfirm(dialog, longName); });
     EXPECT_FALSE(dlg_.open(nullptr));
-    EXPECT_EQ(stepsRun_, 1);
+    EXPECT_EQ(driver_.stepsRun(), 1);
     EXPECT_EQ(dlg_.fileName, QStringLiteral("kept.bmp"));
     EXPECT_EQ(QDir::currentPath(), startDirectory_);
 }
@@ -369,8 +289,8 @@ TEST_F(CommonDlgTest, ShowsTheFilterPairs) {
         int selected = -1;
         QStringList masks;
         QString title;
-        whenShown<QFileDialog>([&](QFileDialog* dialog) {
-            QComboBox* types = typeBox(dialog);
+        driver_.whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            QComboBox* types = FileDialogDriver::typeBox(dialog);
             for (int i = 0; types != nullptr && i < types->count(); ++i) {
                 shown << types->itemText(i);
             }
@@ -386,19 +306,6 @@ TEST_F(CommonDlgTest, ShowsTheFilterPairs) {
         EXPECT_EQ(selected, c.selected);
         EXPECT_EQ(masks, c.masks);
         EXPECT_EQ(title, QStringLiteral("选择个性头像"));
-    }
-}
-
-// Picking a type with the keyboard, as a user does in the closed list: Qt's dialog reacts to
-// the user's choice only, not to a change of the list by the program.
-void pickType(QFileDialog* dialog, int index) {
-    QComboBox* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    ASSERT_NE(types, nullptr);
-    types->setFocus();
-    while (types->currentIndex() != index) {
-        const int before = types->currentIndex();
-        QTest::keyClick(types, before < index ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_NE(types->currentIndex(), before);
     }
 }
 
@@ -425,12 +332,12 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
         dlg.initialDirectory = folder_;
         dlg.chosenFilterIndex = -1;
         const QString typed = QString::fromUtf8(c.typed);
-        whenShown<QFileDialog>([&](QFileDialog* dialog) {
-            waitUntilReady(dialog);
+        driver_.whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            FileDialogDriver::waitUntilReady(dialog);
             for (int type : c.picked) {
-                pickType(dialog, type);
+                FileDialogDriver::pickType(dialog, type);
             }
-            typeAndConfirm(dialog, typed);
+            FileDialogDriver::typeAndConfirm(dialog, typed);
         });
         ASSERT_TRUE(dlg.open(nullptr));
         EXPECT_EQ(dlg.fileName, inFolder(c.confirmed));
@@ -523,7 +430,7 @@ TEST_F(CommonDlgTest, WithoutAFolderOfItsOwnStartsWhereTheUserCanWrite) {
             pictures::CommonDlg dlg;
             dlg.dialogType = kind;
             QString shown;
-            whenShown<QFileDialog>([&shown](QFileDialog* dialog) {
+            driver_.whenShown<QFileDialog>([&shown](QFileDialog* dialog) {
                 shown = dialog->directory().absolutePath();
                 dialog->reject();
             });

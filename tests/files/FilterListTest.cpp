@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "pictures/CommonDlg.h"
-#include "tests/files/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

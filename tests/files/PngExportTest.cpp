@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "pictures/PngExport.h"
-#include "tests/files/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <future>
 
 #include "pictures/WriteFile.h"
-#include "tests/files/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

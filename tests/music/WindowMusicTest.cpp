@@ -43,7 +43,7 @@ TEST(WindowMusic, NothingStartsForAnEmptyTunePlayModeTwoOrBytesThatAreNoMidiFile
         SCOPED_TRACE(test.name);
         FakeMidiStream stream;
         TunePlayer player(stream);
-        EXPECT_FALSE(music::startWindowMusic(player, test.tune, test.playMode));
+        EXPECT_FALSE(music::playInMode(player, test.tune, test.playMode));
         EXPECT_EQ(stream.opens, 0);
         EXPECT_FALSE(player.isPlaying());
     }
@@ -52,7 +52,7 @@ TEST(WindowMusic, NothingStartsForAnEmptyTunePlayModeTwoOrBytesThatAreNoMidiFile
 TEST(WindowMusic, PlayModeZeroRepeatsWithoutEnd) {
     FakeMidiStream stream;
     TunePlayer player(stream);
-    ASSERT_TRUE(music::startWindowMusic(player, shortTune(), music::repeatWithoutEnd));
+    ASSERT_TRUE(music::playInMode(player, shortTune(), music::repeatWithoutEnd));
     stream.playEvents(12);
     ASSERT_GE(stream.played.size(), 12u);
     EXPECT_EQ(stream.played[5].event.parameters(), stream.played[0].event.parameters());
@@ -60,7 +60,7 @@ TEST(WindowMusic, PlayModeZeroRepeatsWithoutEnd) {
     EXPECT_EQ(stream.played[10].tick, 240u);
     EXPECT_TRUE(player.isPlaying());
 
-    music::stopWindowMusic(player);
+    player.stopTune();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(stream.closes, 1);
 }
@@ -68,7 +68,7 @@ TEST(WindowMusic, PlayModeZeroRepeatsWithoutEnd) {
 TEST(WindowMusic, PlayModeOnePlaysOnce) {
     FakeMidiStream stream;
     TunePlayer player(stream);
-    ASSERT_TRUE(music::startWindowMusic(player, shortTune(), music::playOnce));
+    ASSERT_TRUE(music::playInMode(player, shortTune(), music::playOnce));
     stream.playAll();
     EXPECT_EQ(stream.played.size(), 5u);
     EXPECT_EQ(player.state(), TunePlayer::State::Stopped);
@@ -79,7 +79,7 @@ TEST(WindowMusic, TheWindowsOwnSettingRepeatsTheEmbeddedTune) {
     const assets::Bytes tune = assets::backgroundTune();
     FakeMidiStream stream;
     TunePlayer player(stream);
-    ASSERT_TRUE(music::startWindowMusic(player, tune, music::windowPlayMode));
+    ASSERT_TRUE(music::playInMode(player, tune, music::windowPlayMode));
     EXPECT_TRUE(player.isPlaying());
 }
 

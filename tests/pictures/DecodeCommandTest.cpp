@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -39,7 +40,27 @@ CommandRun run(const std::string& arguments) {
 }
 
 std::string fixture(const std::string& name) {
-    return std::string(NAMECARD_PICTURE_TESTS_DIR) + "/fixtures/" + name;
+    // Suite files are named with their folder; the rest are fixtures.
+    const std::string folder = name.find('/') == std::string::npos ? "/fixtures/" : "/suites/";
+    return std::string(NAMECARD_PICTURE_TESTS_DIR) + folder + name;
+}
+
+// The written picture shows what Qt's reader shows of the input, pixel for pixel; where both
+// are fully transparent the colour does not count.
+void expectAsQtReads(const std::string& input, const QImage& written) {
+    const QImage expected =
+        QImage(QString::fromStdString(input)).convertToFormat(QImage::Format_ARGB32);
+    const QImage actual = written.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y);
+            const QRgb e = expected.pixel(x, y);
+            if (qAlpha(a) != 0 || qAlpha(e) != 0) {
+                ASSERT_EQ(a, e) << x << "," << y;
+            }
+        }
+    }
 }
 
 class OutputFolder : public testing::Test {
@@ -62,7 +83,13 @@ struct DecodeCase {
     const char* file;
     const char* line;
     bool alpha;
+    bool asQtReads = false;
 };
+
+// Test names in CTest show the case's file, not its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class DecodeCommandTest : public OutputFolder, public testing::WithParamInterface<DecodeCase> {};
 
@@ -74,6 +101,9 @@ TEST_P(DecodeCommandTest, WritesThePictureAsPngAndNamesItsKind) {
     const QImage image(QString::fromStdString(png), "PNG");
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.hasAlphaChannel(), GetParam().alpha);
+    if (GetParam().asQtReads) {
+        expectAsQtReads(fixture(GetParam().file), image);
+    }
 }
 
 // A .bmp name gets a 24-bit BMP file, whatever the input was: the colours of the PNG without
@@ -103,21 +133,39 @@ TEST_P(DecodeCommandTest, WritesTheColoursAsBmpForABmpName) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DecodeCommandTest,
-                         testing::Values(DecodeCase{"jpeg-named.bmp", "JPEG 24x16", false},
-                                         DecodeCase{"24bit.bmp", "BMP 9x7", false},
-                                         DecodeCase{"two-entries.ico", "ICO 32x32", true},
-                                         DecodeCase{"pointer.cur", "CUR 16x16", true},
-                                         DecodeCase{"animated.gif", "GIF 20x12", false},
-                                         DecodeCase{"8bit.pcx", "PCX8 21x9", false},
-                                         DecodeCase{"1bit.pcx", "PCX1 21x9", false}),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DecodeCommandTest,
+    testing::Values(
+        DecodeCase{"jpeg-named.bmp", "JPEG 24x16", false},
+        DecodeCase{"24bit.bmp", "BMP 9x7", false}, DecodeCase{"two-entries.ico", "ICO 32x32", true},
+        DecodeCase{"pointer.cur", "CUR 16x16", true},
+        DecodeCase{"animated.gif", "GIF 20x12", false}, DecodeCase{"8bit.pcx", "PCX8 21x9", false},
+        DecodeCase{"1bit.pcx", "PCX1 21x9", false}, DecodeCase{"24bit-im.pcx", "PCX8 21x9", false},
+        DecodeCase{"png-last.ico", "ICO 256x256", true},
+        // PNG of every colour type and bit depth
+        DecodeCase{"pngsuite/basn0g01.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basn0g16.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basn2c08.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basn2c16.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basn3p02.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basn3p08.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basn4a08.png", "PNG 32x32", true, true},
+        DecodeCase{"pngsuite/basn4a16.png", "PNG 32x32", true, true},
+        DecodeCase{"pngsuite/basn6a08.png", "PNG 32x32", true, true},
+        DecodeCase{"pngsuite/basn6a16.png", "PNG 32x32", true, true},
+        DecodeCase{"pngsuite/basi0g04.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basi3p04.png", "PNG 32x32", false, true},
+        DecodeCase{"pngsuite/basi6a16.png", "PNG 32x32", true, true},
+        DecodeCase{"pngsuite/tbbn3p08.png", "PNG 32x32", true, true},
+        DecodeCase{"pngsuite/tbwn0g16.png", "PNG 32x32", true, true},
+        DecodeCase{"pngsuite/s09i3p02.png", "PNG 9x9", false, true}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 TEST_F(OutputFolder, NoneWritesNothingAndFails) {
     const std::string png = path("out.png");

@@ -162,14 +162,16 @@ TEST(GifDecoder, ImageWiderThanTheScreenIsCutOff) {
 // Image data from hand-made codes of 3 bits (minimum code size 2: clear 4, end 5).
 Bytes gifWithCodes(std::initializer_list<unsigned> codes, std::uint16_t width = 2,
                    std::uint16_t height = 2) {
-    LzwBitWriter writer;
+    Bytes codeBytes;
+    pictures_gen::LzwBitPacker packer(codeBytes);
     for (unsigned code : codes) {
-        writer.put(code, 3);
+        packer.put(static_cast<int>(code), 3);
     }
+    packer.flush();
     ByteWriter out;
     out.text("GIF89a").u16(width).u16(height).u8(0x81).u8(0).u8(0).zeros(12);
     out.u8(0x2C).u16(0).u16(0).u16(width).u16(height).u8(0).u8(2);
-    writeSubBlocks(out, writer.finish());
+    writeSubBlocks(out, codeBytes);
     out.u8(0x3B);
     return out.take();
 }

@@ -67,6 +67,52 @@ TEST(HostileFiles, FileAboveTheLimitIsNotRead) {
     EXPECT_EQ(pictures::decodeFile(huge.string()).error, DecodeError::FileTooLarge);
 }
 
+// Bytes this process has read from files so far (rchar: every read call counts).
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// A large file of no known kind costs its first bytes; a picture file is read once.
+TEST(HostileFiles, FirstBytesDecideBeforeTheRestIsRead) {
+    TempFolder folder;
+    // Reading /proc/self/io counts too, some 100 bytes a look: the bounds leave room for it.
+
+    const fs::path text = folder.path() / "avatar.jpg";
+    {
+        std::ofstream out(text, std::ios::binary);
+        out << "not a picture";
+    }
+    fs::resize_file(text, 150u * 1024 * 1024);  // sparse: no disk space is used
+    std::uint64_t before = bytesReadSoFar();
+    EXPECT_EQ(pictures::decodeFile(text.string()).error, DecodeError::UnknownKind);
+    EXPECT_LT(bytesReadSoFar() - before, 512u);
+
+    // A 24-bit BMP of 1000 x 350 black pixels: 1,050,054 bytes.
+    const fs::path bmp = folder.path() / "black.bmp";
+    {
+        ByteWriter header;
+        header.text("BM").u32(1050054).u32(0).u32(54).u32(40).u32(1000).u32(350).u16(1).u16(24);
+        header.zeros(24);
+        std::ofstream out(bmp, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data().data()),
+                  static_cast<std::streamsize>(header.size()));
+    }
+    fs::resize_file(bmp, 1050054);
+    before = bytesReadSoFar();
+    EXPECT_TRUE(pictures::decodeFile(bmp.string()).picture);
+    const std::uint64_t read = bytesReadSoFar() - before;
+    EXPECT_GE(read, 1050054u);
+    EXPECT_LT(read, 1050054u + 512);
+}
+
 struct HugeHeader {
     const char* name;
     Bytes bytes;
@@ -93,11 +139,13 @@ std::vector<HugeHeader> hugeHeaders() {
     ByteWriter jpeg;
     jpeg.bytes({0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x4E, 0x20, 0x4E, 0x20, 1, 1, 0x11, 0});
     jpeg.bytes({0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0, 0xFF, 0xD9});
-    return {{"Bmp60000By60000", bmp.take()},
-            {"GifScreen65535By65535", gif.take()},
-            {"Ico50000By50000", ico.take()},
-            {"Pcx65536By65536", pcx.take()},
-            {"Jpeg20000By20000", jpeg.take()}};
+    ByteWriter png;
+    png.bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+    png.bytes({0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 8, 6, 0, 0, 0, 0x7B, 0x1C, 0x5A, 0x1A});
+    png.bytes({0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+    return {{"Bmp60000By60000", bmp.take()},       {"Png60000By60000", png.take()},
+            {"GifScreen65535By65535", gif.take()}, {"Ico50000By50000", ico.take()},
+            {"Pcx65536By65536", pcx.take()},       {"Jpeg20000By20000", jpeg.take()}};
 }
 
 class HugeHeaderTest : public testing::TestWithParam<HugeHeader> {};
@@ -147,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CutShortTest,
                                          CutCase{"32bit.bmp", 0}, CutCase{"two-entries.ico", 0},
                                          CutCase{"true-colour.ico", 0}, CutCase{"pointer.cur", 0},
                                          CutCase{"plain87a.gif", 1}, CutCase{"interlaced.gif", 1},
-                                         CutCase{"8bit.pcx", 0}, CutCase{"1bit.pcx", 0}),
+                                         CutCase{"8bit.pcx", 0}, CutCase{"1bit.pcx", 0},
+                                         CutCase{"24bit-im.pcx", 0}, CutCase{"v5-8bit.bmp", 3},
+                                         CutCase{"png-last.ico", 0}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              for (char& c : name) {

@@ -158,7 +158,7 @@ std::vector<IconRejection> iconRejections() {
     noMask.image.resize(noMask.image.size() - 16 * 4);
     const std::size_t imageStart = 6 + 16;
     return {
-        {"PngImage", iconFile({png}), DecodeError::Unsupported},
+        {"BrokenPngImage", iconFile({png}), DecodeError::BadHeader},
         {"SixteenBit", iconFile({entryOf(sixteenBit, 0)}), DecodeError::Unsupported},
         {"Compressed", withU32(good, imageStart + 16, 1), DecodeError::Unsupported},
         {"MaskMissing", iconFile({noMask}), DecodeError::Truncated},

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <span>
+#include <string>
 
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/pictures/builders/ByteWriter.h"
@@ -27,6 +30,17 @@ inline int channelDistance(std::uint32_t a, std::uint32_t b) {
         largest = difference > largest ? difference : largest;
     }
     return largest;
+}
+
+// A file of the tests' data folder (fixtures/..., suites/...), whole.
+inline std::string testDataPath(const std::string& name) {
+    const char* root = std::getenv("NAMECARD_TEST_DATA");
+    return std::string(root ? root : NAMECARD_PICTURE_TESTS_DIR) + "/" + name;
+}
+
+inline Bytes testDataBytes(const std::string& name) {
+    std::ifstream in(testDataPath(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline Bytes cutTo(const Bytes& bytes, std::size_t size) {

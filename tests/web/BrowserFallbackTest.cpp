@@ -4,6 +4,7 @@
 
 #include "WebFixture.h"
 #include "toolkit/HyperLinker.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(BrowserCommands, AnAddressStaysOneArgumentWhateverItHolds) {
 using LinkFallbackTest = WebTest;
 
 TEST_F(LinkFallbackTest, ARefusedLinkRunsTheBrowserCommand) {
-    auto* linker = control<toolkit::HyperLinker>(QStringLiteral("超级链接框6"));
+    auto* linker = control<toolkit::HyperLinker>(ui::names::homeAreaLink);
     QWidget* widget = linker->widget();
     desktopAccepts = false;
     qputenv("BROWSER", "refused-browser:my-browser --new-window %s");
@@ -66,7 +67,7 @@ TEST_F(LinkFallbackTest, ARefusedLinkRunsTheBrowserCommand) {
 
 TEST_F(LinkFallbackTest, AnAcceptedLinkTriesNothingElse) {
     qputenv("BROWSER", "my-browser");
-    QWidget* widget = control(QStringLiteral("超级链接框5"))->widget();
+    QWidget* widget = control(ui::names::signInLink)->widget();
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(started.isEmpty());
@@ -74,7 +75,7 @@ TEST_F(LinkFallbackTest, AnAcceptedLinkTriesNothingElse) {
 
 TEST_F(LinkFallbackTest, NoBrowserVariableLeavesTheLinkUnvisited) {
     desktopAccepts = false;
-    auto* linker = control<toolkit::HyperLinker>(QStringLiteral("超级链接框3"));
+    auto* linker = control<toolkit::HyperLinker>(ui::names::forumLink);
     QWidget* widget = linker->widget();
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     EXPECT_EQ(opened.size(), 1);

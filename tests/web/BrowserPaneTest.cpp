@@ -11,6 +11,7 @@
 #include "WebFixture.h"
 #include "toolkit/EditBox.h"
 #include "toolkit/web/HtmlViewer.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class BrowserPaneTest : public WebTest {
   protected:
     void SetUp() override {
         WebTest::SetUp();
-        pane = control<toolkit::HtmlViewer>(QStringLiteral("超文本浏览框1"));
+        pane = control<toolkit::HtmlViewer>(ui::names::browserPane);
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(pane->view(), nullptr);
     }
@@ -59,9 +60,7 @@ class BrowserPaneTest : public WebTest {
     bool waitForFocusInPane() {
         return QTest::qWaitFor([&] { return pane->holds(focusWidget()); }, loadTimeout);
     }
-    QWidget* editBox(const char* name) {
-        return control<toolkit::EditBox>(QString::fromUtf8(name))->lineEdit();
-    }
+    QWidget* editBox(const QString& name) { return control<toolkit::EditBox>(name)->lineEdit(); }
 
     toolkit::HtmlViewer* pane = nullptr;
 };
@@ -90,7 +89,7 @@ TEST_F(BrowserPaneTest, StartsWithItsStoredSettingsAndOneNavigationToTheHomePage
 
 TEST_F(BrowserPaneTest, TheWindowWorksWhileThePageLoads) {
     // Typing is handled while the page is still on its way: loading never holds the window.
-    auto* nickname = control<toolkit::EditBox>(QStringLiteral("编辑框1"));
+    auto* nickname = control<toolkit::EditBox>(ui::names::nicknameBox);
     bool typedBeforeTheLoadEnded = false;
     QTimer::singleShot(0, [&] {
         QTest::keyClicks(nickname->lineEdit(), QStringLiteral("!"));
@@ -179,7 +178,8 @@ TEST_F(BrowserPaneTest, EscInThePageDoesNotCloseTheWindow) {
     // its chance at the Esc the page left.
     QTest::keyClick(focusWidget(), Qt::Key_A);
     ASSERT_TRUE(waitForTitle(QStringLiteral("Escapea")));
-    QTest::qWait(50);
+    // A close the Esc set off would have been queued long before; let whatever is queued run.
+    QApplication::processEvents();
 
     EXPECT_TRUE(mainWindow->exists());
     EXPECT_EQ(boxes, 0);
@@ -192,8 +192,8 @@ TEST_F(BrowserPaneTest, TabGoesThroughThePageBeforeMovingAlongTheCycle) {
     showHtml(
         QStringLiteral("<input id=a onfocus=\"document.title+='a'\">"
                        "<input id=b onfocus=\"document.title+='b'\">"));
-    QWidget* first = editBox("编辑框1");
-    QWidget* sixth = editBox("编辑框6");
+    QWidget* first = editBox(ui::names::nicknameBox);
+    QWidget* sixth = editBox(ui::names::signatureBox);
     first->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(waitForFocusOn(first));
 

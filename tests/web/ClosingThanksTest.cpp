@@ -6,6 +6,7 @@
 
 #include "WebFixture.h"
 #include "toolkit/EditBox.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class ClosingTest : public WebTest {
     }
 
     void pressEscInAnEditBox() {
-        QWidget* box = control(QStringLiteral("编辑框3"))->widget();
+        QWidget* box = control(ui::names::titleBox)->widget();
         box->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(box, Qt::Key_Escape);
     }

@@ -8,12 +8,13 @@
 
 #include "WebFixture.h"
 #include "toolkit/HyperLinker.h"
+#include "ui/design/ControlNames.h"
 #include "ui/design/WebAddresses.h"
 
 namespace {
 
 struct LinkCase {
-    const char* name;
+    QString name;
     const char* address;
     toolkit::ColorRef color;
     toolkit::ColorRef visitedColor;
@@ -21,11 +22,11 @@ struct LinkCase {
 };
 
 const LinkCase links[] = {
-    {"超级链接框3", "http://bbs.tarnwick.example", 0x00FF0000, 0x00FF0000, 0x00C56A31},
-    {"超级链接框5", "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000, 0x00808000,
-     0x000000FF},
-    {"超级链接框6", "http://bbs.tarnwick.example/index.php?m=area", 0x00000080, 0x00000080,
-     0x000000FF},
+    {ui::names::forumLink, "http://bbs.tarnwick.example", 0x00FF0000, 0x00FF0000, 0x00C56A31},
+    {ui::names::signInLink, "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000,
+     0x00808000, 0x000000FF},
+    {ui::names::homeAreaLink, "http://bbs.tarnwick.example/index.php?m=area", 0x00000080,
+     0x00000080, 0x000000FF},
 };
 
 QRgb rgbOf(toolkit::ColorRef color) {
@@ -72,6 +73,21 @@ bool pointTo(QWidget* widget, QPoint position, const std::function<bool()>& seen
     return QTest::qWaitFor(seen, 5000);
 }
 
+// The last place at which a widget saw the pointer move.
+class MoveWatcher : public QObject {
+  public:
+    explicit MoveWatcher(QWidget* widget) { widget->installEventFilter(this); }
+    QPoint lastMove{-1, -1};
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            lastMove = static_cast<QMouseEvent*>(event)->position().toPoint();
+        }
+        return false;
+    }
+};
+
 class HyperLinkTest : public WebTest {
   protected:
     void SetUp() override {
@@ -81,14 +97,11 @@ class HyperLinkTest : public WebTest {
 
     // Away from every link: over the top left of the canvas.
     void parkPointer() {
-        QWidget* canvas = control(QStringLiteral("画板1"))->widget();
-        QCursor::setPos(canvas->mapToGlobal(QPoint(5, 5)));
-        QTest::qWait(20);
+        QWidget* canvas = control(ui::names::canvas)->widget();
+        ASSERT_TRUE(pointTo(canvas, QPoint(5, 5), [canvas] { return canvas->underMouse(); }));
     }
 
-    toolkit::HyperLinker* link(const LinkCase& c) {
-        return control<toolkit::HyperLinker>(QString::fromUtf8(c.name));
-    }
+    toolkit::HyperLinker* link(const LinkCase& c) { return control<toolkit::HyperLinker>(c.name); }
 };
 
 TEST(WebAddresses, HomePageIsTheHostWithoutPathOrClosingSlash) {
@@ -98,7 +111,7 @@ TEST(WebAddresses, HomePageIsTheHostWithoutPathOrClosingSlash) {
 
 TEST_F(HyperLinkTest, EachPressOpensTheLinksAddressOnceMore) {
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         toolkit::HyperLinker* linker = link(c);
         ASSERT_NE(linker, nullptr);
         EXPECT_EQ(linker->address(), QString::fromUtf8(c.address));
@@ -112,9 +125,9 @@ TEST_F(HyperLinkTest, EachPressOpensTheLinksAddressOnceMore) {
 }
 
 TEST_F(HyperLinkTest, ThePressOpensNotTheRelease) {
-    QWidget* elsewhere = control(QStringLiteral("画板1"))->widget();
+    QWidget* elsewhere = control(ui::names::canvas)->widget();
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         QWidget* widget = link(c)->widget();
         opened.clear();
         QTest::mousePress(widget, Qt::LeftButton, {}, middleOf(widget));
@@ -136,7 +149,7 @@ TEST_F(HyperLinkTest, ThePressOpensNotTheRelease) {
 
 TEST_F(HyperLinkTest, VisitedFollowsTheLastAttemptAndLooksAsBefore) {
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         toolkit::HyperLinker* linker = link(c);
         QWidget* widget = linker->widget();
         EXPECT_FALSE(linker->isVisited());
@@ -164,7 +177,7 @@ TEST_F(HyperLinkTest, VisitedFollowsTheLastAttemptAndLooksAsBefore) {
 TEST_F(HyperLinkTest, HoverTakesTheMouseAndItsColourUntilThePointerLeaves) {
     QWidget* elsewhere = window().widget();
     for (const LinkCase& c : links) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         toolkit::HyperLinker* linker = link(c);
         QWidget* widget = linker->widget();
         const auto hovered = [linker] { return linker->isHovered(); };
@@ -179,8 +192,9 @@ TEST_F(HyperLinkTest, HoverTakesTheMouseAndItsColourUntilThePointerLeaves) {
         EXPECT_FALSE(captionDrawnIn(widget, c.color));
 
         // Moving about inside keeps it hovered.
-        pointTo(widget, middleOf(widget) + QPoint(3, 1), [] { return true; });
-        QTest::qWait(20);
+        const QPoint inside = middleOf(widget) + QPoint(3, 1);
+        MoveWatcher watcher(widget);
+        ASSERT_TRUE(pointTo(widget, inside, [&] { return watcher.lastMove == inside; }));
         EXPECT_TRUE(linker->isHovered());
 
         // The border is outside the client area: the pointer has left.

@@ -1,19 +1,12 @@
 // A loaded main window whose desktop "open" and program starts are recorded, not carried out.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QStringList>
-#include <QTest>
-#include <memory>
 
-#include "card/CardTemplate.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/DesktopOpen.h"
-#include "toolkit/Window.h"
-#include "ui/MainWindow.h"
 
-class WebTest : public ::testing::Test {
+class WebTest : public MainWindowTest {
   protected:
     void SetUp() override {
         qunsetenv("BROWSER");
@@ -25,31 +18,18 @@ class WebTest : public ::testing::Test {
             started << (QStringList{program} + arguments);
             return programStarts;
         });
-        mainWindow = std::make_unique<ui::MainWindow>(templates);
+        MainWindowTest::SetUp();
         mainWindow->setOnUnloaded([this] { unloaded = true; });
-        mainWindow->load();
-        ASSERT_TRUE(mainWindow->exists());
     }
 
     void TearDown() override {
-        mainWindow.reset();
+        MainWindowTest::TearDown();
         // Nothing after this test may reach the real desktop by mistake.
         toolkit::setDesktopOpener([](const QString&) { return false; });
         toolkit::setProgramStarter([](const QString&, const QStringList&) { return false; });
         qunsetenv("BROWSER");
     }
 
-    toolkit::Window& window() { return mainWindow->window(); }
-
-    template <typename T = toolkit::Control>
-    T* control(const QString& name) {
-        T* found = window().find<T>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-
-    card::TemplateList templates;
-    std::unique_ptr<ui::MainWindow> mainWindow;
     bool unloaded = false;
 
     bool desktopAccepts = true;

@@ -1,7 +1,8 @@
 // How the labels paint: the header gradient row by row, the highlighted caption column.
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Label.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(GradientRows, FollowTheBandsAndCutTowardZero) {
 }
 
 TEST_F(MainWindowTest, HeaderLabelsPaintTheGradient) {
-    for (const char* name : {"标签2", "标签3"}) {
+    for (const QString& name : {ui::names::settingsHeader, ui::names::aboutHeader}) {
         QWidget* label = widget(name);
         const QImage pixels = label->grab().toImage();
         ASSERT_EQ(pixels.height(), label->height());
@@ -34,13 +35,13 @@ TEST_F(MainWindowTest, HeaderLabelsPaintTheGradient) {
             // The left edge: no text reaches it.
             EXPECT_EQ(pixels.pixelColor(0, y),
                       toolkit::gradientRowColor(gradient, y, pixels.height()))
-                << name << " row " << y;
+                << name.toStdString() << " row " << y;
         }
     }
 }
 
 TEST_F(MainWindowTest, CaptionColumnIsHighlightedInWhite) {
-    const QImage pixels = widget("标签1")->grab().toImage();
+    const QImage pixels = widget(ui::names::captionColumn)->grab().toImage();
     ASSERT_NE(toolkit::buttonFaceColor(), QColor(Qt::white));
     // Olive text (red 128, green 128, blue 0) with a white copy one pixel right and down:
     // the white shows where the copy is not covered, along the lower right of each stroke.

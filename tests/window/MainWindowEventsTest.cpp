@@ -4,11 +4,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include "MainWindowFixture.h"
+#include "tests/support/FileDialogDriver.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/DrawPanel.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
@@ -107,22 +108,21 @@ class RedrawTest : public MainWindowTest {
 
     // Runs `action`, which opens the file dialog; answers the dialog with `path`.
     void answerFileDialog(const QString& path, const std::function<void()>& action) {
-        QTimer::singleShot(0, [path] {
-            const bool shown = QTest::qWaitFor(
-                [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 5000);
-            ASSERT_TRUE(shown);
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        testsupport::FileDialogDriver driver;
+        driver.whenShown<QFileDialog>([&path](QFileDialog* dialog) {
+            testsupport::FileDialogDriver::typeAndConfirm(dialog, path);
         });
         action();
+        EXPECT_EQ(driver.stepsRun(), 1);
     }
 
     int redraws = 0;
 };
 
 TEST_F(RedrawTest, OneCharacterTypedInAnyBoxRedrawsOnce) {
-    for (const char* name : {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框6", "编辑框5"}) {
+    for (const QString& name : {ui::names::nicknameBox, ui::names::forumBox, ui::names::titleBox,
+                                ui::names::qqBox, ui::names::signatureBox, ui::names::avatarBox}) {
+        SCOPED_TRACE(name.toStdString());
         const QImage before = card();
         QLineEdit* edit = control<toolkit::EditBox>(name)->lineEdit();
         edit->setFocus();
@@ -130,15 +130,15 @@ TEST_F(RedrawTest, OneCharacterTypedInAnyBoxRedrawsOnce) {
         redraws = 0;
         QTest::keyClick(edit, Qt::Key_W);
         QApplication::processEvents();
-        EXPECT_EQ(redraws, 1) << name;
-        if (std::string(name) != "编辑框5") {
-            EXPECT_NE(card(), before) << name;  // the row's text changed
+        EXPECT_EQ(redraws, 1);
+        if (name != ui::names::avatarBox) {
+            EXPECT_NE(card(), before);  // the row's text changed
         }
         redraws = 0;
         QTest::keyClick(edit, Qt::Key_Backspace);
         QApplication::processEvents();
-        EXPECT_EQ(redraws, 1) << name;
-        EXPECT_EQ(card(), before) << name;
+        EXPECT_EQ(redraws, 1);
+        EXPECT_EQ(card(), before);
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(RedrawTest, ChoosingAnAvatarRedrawsOnceEvenWhenThePathIsUnchanged) {
 
     answerFileDialog(path, [this] { mainWindow->chooseAvatar(); });
     EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(control<toolkit::EditBox>("编辑框5")->content(), path);
+    EXPECT_EQ(control<toolkit::EditBox>(ui::names::avatarBox)->content(), path);
     const QImage withRed = card();
     EXPECT_NE(withRed, withDefault);
     EXPECT_EQ(withRed.pixel(50, 70), qRgb(255, 0, 0));
@@ -163,7 +163,7 @@ TEST_F(RedrawTest, ChoosingAnAvatarRedrawsOnceEvenWhenThePathIsUnchanged) {
 }
 
 TEST_F(RedrawTest, ChoosingTheChosenTemplateRedrawsOnceMore) {
-    auto* chooser = control<toolkit::ComboBox>("组合框1");
+    auto* chooser = control<toolkit::ComboBox>(ui::names::templateChooser);
     QComboBox* combo = chooser->comboBox();
     combo->setFocus();
     const QImage first = card();
@@ -197,20 +197,25 @@ class LayoutTest : public MainWindowTest {
     };
 
     Places places() {
-        auto rect = [this](const char* name) {
+        auto rect = [this](const QString& name) {
             toolkit::Control* c = control(name);
             return QRect(c->left(), c->top(), c->width(), c->height());
         };
         const auto* preview = mainWindow->surfaces().preview;
-        return {
-            control("外形框2")->top(),
-            control("画板1")->height(),
-            control("外形框1")->height(),
-            rect("超文本浏览框1"),
-            QRect(preview->left(), preview->top(), preview->width(), preview->height()),
-            rect("超级链接框3"),
-            control("标签3")->widget()->geometry().translated(control("外形框2")->widget()->pos()),
-            control("标签4")->widget()->geometry().translated(control("外形框2")->widget()->pos())};
+        return {control(ui::names::aboutFrame)->top(),
+                control(ui::names::canvas)->height(),
+                control(ui::names::settingsFrame)->height(),
+                rect(ui::names::browserPane),
+                QRect(preview->left(), preview->top(), preview->width(), preview->height()),
+                rect(ui::names::forumLink),
+                control(ui::names::aboutHeader)
+                    ->widget()
+                    ->geometry()
+                    .translated(control(ui::names::aboutFrame)->widget()->pos()),
+                control(ui::names::aboutNote)
+                    ->widget()
+                    ->geometry()
+                    .translated(control(ui::names::aboutFrame)->widget()->pos())};
     }
 
     void resizeClient(int width, int height) {
@@ -243,14 +248,14 @@ TEST_F(LayoutTest, DraggedWidthSpringsBackToTheSettingsEdge) {
 
 TEST_F(LayoutTest, ClientHeightRulesTheGroups) {
     resizeClient(635, 426);
-    EXPECT_EQ(control("外形框2")->top(), 320);
-    EXPECT_EQ(control("画板1")->height(), 410);
-    EXPECT_EQ(control("外形框1")->height(), 304);
+    EXPECT_EQ(control(ui::names::aboutFrame)->top(), 320);
+    EXPECT_EQ(control(ui::names::canvas)->height(), 410);
+    EXPECT_EQ(control(ui::names::settingsFrame)->height(), 304);
     // Too short for the groups: negative heights are held at 0.
     resizeClient(635, 50);
-    EXPECT_EQ(control("外形框2")->top(), 50 - 106);
-    EXPECT_EQ(control("画板1")->height(), 34);
-    EXPECT_EQ(control("外形框1")->height(), 0);
+    EXPECT_EQ(control(ui::names::aboutFrame)->top(), 50 - 106);
+    EXPECT_EQ(control(ui::names::canvas)->height(), 34);
+    EXPECT_EQ(control(ui::names::settingsFrame)->height(), 0);
 }
 
 }  // namespace
@@ -263,9 +268,9 @@ TEST_F(LayoutTest, MinimisingLaysOutForAnEmptyClientAreaAndRestoringBringsItBack
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().widget()->isMinimized(); }, 2000));
     QApplication::processEvents();
     EXPECT_EQ(window().clientWidth(), 0);
-    EXPECT_EQ(control("外形框2")->top(), -106);
-    EXPECT_EQ(control("画板1")->height(), 0);
-    EXPECT_EQ(control("外形框1")->height(), 0);
+    EXPECT_EQ(control(ui::names::aboutFrame)->top(), -106);
+    EXPECT_EQ(control(ui::names::canvas)->height(), 0);
+    EXPECT_EQ(control(ui::names::settingsFrame)->height(), 0);
 
     window().widget()->showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window().widget()->isMinimized(); }, 2000));
@@ -283,11 +288,11 @@ TEST_F(MainWindowTest, TheCloseBoxRunsTheClosingSequenceInOrder) {
     window().setHandler(EventKind::willBeDestroyed, [&](toolkit::Event&) {
         steps.push_back(window().widget()->isVisible() ? "destroyed while shown"
                                                        : "willBeDestroyed off screen");
-        steps.push_back(control("编辑框1") ? "controls still there" : "controls gone");
+        steps.push_back(control(ui::names::nicknameBox) ? "controls still there" : "controls gone");
     });
     mainWindow->setOnUnloaded([&] {
-        steps.push_back(window().find(QStringLiteral("编辑框1")) ? "unloaded with controls"
-                                                                 : "unloaded");
+        steps.push_back(window().find(ui::names::nicknameBox) ? "unloaded with controls"
+                                                              : "unloaded");
     });
     window().widget()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow->exists(); }, 2000));

@@ -2,13 +2,17 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
+#include "ui/design/ControlNames.h"
 
 namespace {
 
-const char* const cycle[] = {"编辑框1", "超文本浏览框1", "编辑框6", "编辑框2", "编辑框3",
-                             "编辑框4", "组合框1",       "编辑框5", "按钮2",   "按钮1"};
+const QString cycle[] = {ui::names::nicknameBox,     ui::names::browserPane,
+                         ui::names::signatureBox,    ui::names::forumBox,
+                         ui::names::titleBox,        ui::names::qqBox,
+                         ui::names::templateChooser, ui::names::avatarBox,
+                         ui::names::avatarButton,    ui::names::saveButton};
 
 bool hasFocus(QWidget* candidate) {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
@@ -24,47 +28,44 @@ TEST_F(MainWindowTest, FocusCycleTakesTheTiedControlsInDesignOrder) {
     for (const toolkit::Control* c : window().focusCycle()) {
         names.push_back(c->name());
     }
-    std::vector<QString> expected;
-    for (const char* name : cycle) {
-        expected.push_back(QString::fromUtf8(name));
-    }
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names, std::vector<QString>(std::begin(cycle), std::end(cycle)));
 }
 
 TEST_F(MainWindowTest, TabAndShiftTabWalkTheCycleAndWrap) {
     const int n = static_cast<int>(std::size(cycle));
     for (int i = 0; i < n; ++i) {
-        const char* from = cycle[i];
-        const char* next = cycle[(i + 1) % n];
-        const char* previous = cycle[(i + n - 1) % n];
-        if (std::string(from) == "超文本浏览框1") {
+        const QString& from = cycle[i];
+        const QString& next = cycle[(i + 1) % n];
+        const QString& previous = cycle[(i + n - 1) % n];
+        SCOPED_TRACE(from.toStdString());
+        if (from == ui::names::browserPane) {
             continue;  // the page takes Tab first; its own tests cover it
         }
         widget(from)->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hasFocus(widget(from)); }, 2000)) << from;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hasFocus(widget(from)); }, 2000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hasFocus(widget(next)); }, 2000))
-            << "Tab from " << from;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hasFocus(widget(next)); }, 2000)) << "Tab";
 
         widget(from)->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return hasFocus(widget(previous)); }, 2000))
-            << "Shift+Tab from " << from;
+            << "Shift+Tab";
     }
 }
 
 TEST_F(MainWindowTest, EnterInAnEditBoxNeitherMovesTheFocusNorPressesAButton) {
     int clicks = 0;
-    for (const char* name : {"按钮1", "按钮2"}) {
+    for (const QString& name : {ui::names::saveButton, ui::names::avatarButton}) {
         control(name)->setHandler(toolkit::EventKind::clicked, [&](toolkit::Event&) { ++clicks; });
     }
-    for (const char* name : {"编辑框1", "编辑框5", "编辑框6"}) {
+    for (const QString& name :
+         {ui::names::nicknameBox, ui::names::avatarBox, ui::names::signatureBox}) {
         QWidget* box = widget(name);
         box->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(box, Qt::Key_Return);
         QTest::keyClick(box, Qt::Key_Enter);
         QApplication::processEvents();
-        EXPECT_TRUE(hasFocus(box)) << name;
+        EXPECT_TRUE(hasFocus(box)) << name.toStdString();
     }
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(window().isDestroyed());
@@ -77,7 +78,7 @@ TEST_F(MainWindowTest, EscInAnEditBoxClosesTheWindow) {
     // The real handler shows the thank-you box; its own tests cover that.
     window().setHandler(toolkit::EventKind::willBeDestroyed,
                         [&](toolkit::Event&) { destroyed = asked; });
-    QWidget* box = widget("编辑框3");
+    QWidget* box = widget(ui::names::titleBox);
     box->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow->exists() == false; }, 2000));
@@ -86,10 +87,15 @@ TEST_F(MainWindowTest, EscInAnEditBoxClosesTheWindow) {
 }
 
 TEST_F(MainWindowTest, ACloseRefusedByCanCloseKeepsTheWindow) {
-    window().setHandler(toolkit::EventKind::canClose,
-                        [](toolkit::Event& event) { event.answer = false; });
+    bool asked = false;
+    window().setHandler(toolkit::EventKind::canClose, [&](toolkit::Event& event) {
+        asked = true;
+        event.answer = false;
+    });
     window().requestClose();
-    QTest::qWait(50);
+    // The request is queued; once canClose has answered, the close has been decided.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 2000));
+    QApplication::processEvents();
     EXPECT_TRUE(mainWindow->exists());
     EXPECT_TRUE(window().widget()->isVisible());
 }

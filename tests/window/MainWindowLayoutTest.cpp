@@ -5,9 +5,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/HyperLinker.h"
+#include "ui/design/ControlNames.h"
 #include "ui/design/MainWindowDesign.h"
 
 namespace {
@@ -15,9 +16,9 @@ namespace {
 using toolkit::ControlKind;
 
 struct Expected {
-    const char* name;
+    QString name;
     ControlKind kind;
-    const char* parent;
+    QString parent;
     int left, top, width, height;
     int stackPlace;
     bool tabStop;
@@ -27,43 +28,57 @@ struct Expected {
 
 // Every control, with its place counted from the top of its parent's stacking order.
 const Expected controls[] = {
-    {"超文本浏览框1", ControlKind::HtmlViewer, "", 8, 192, 392, 224, 0, true, 0, ""},
-    {"超级链接框6", ControlKind::HyperLinker, "", 541, 273, 75, 23, 1, false, 0, "家园门户"},
-    {"超级链接框5", ControlKind::HyperLinker, "", 445, 273, 75, 23, 2, false, 0, "每日签到"},
-    {"超级链接框3", ControlKind::HyperLinker, "", 488, 240, 88, 24, 3, false, 0, "技术论坛"},
-    {"通用对话框1", ControlKind::CommonDlg, "", 232, 128, 40, 32, 4, false, 0, ""},
-    {"画板1", ControlKind::DrawPanel, "", 8, 8, 392, 184, 5, false, 0, ""},
+    {ui::names::browserPane, ControlKind::HtmlViewer, QString(), 8, 192, 392, 224, 0, true, 0, ""},
+    {ui::names::homeAreaLink, ControlKind::HyperLinker, QString(), 541, 273, 75, 23, 1, false, 0,
+     "家园门户"},
+    {ui::names::signInLink, ControlKind::HyperLinker, QString(), 445, 273, 75, 23, 2, false, 0,
+     "每日签到"},
+    {ui::names::forumLink, ControlKind::HyperLinker, QString(), 488, 240, 88, 24, 3, false, 0,
+     "技术论坛"},
+    {ui::names::fileDialog, ControlKind::CommonDlg, QString(), 232, 128, 40, 32, 4, false, 0, ""},
+    {ui::names::canvas, ControlKind::DrawPanel, QString(), 8, 8, 392, 184, 5, false, 0, ""},
     // The work surface, a hidden copy of the canvas, stands directly below it.
-    {"外形框2", ControlKind::ShapeBox, "", 408, 320, 220, 98, 7, false, 0, ""},
-    {"外形框1", ControlKind::ShapeBox, "", 407, 8, 220, 312, 8, false, 0, ""},
-    {"编辑框6", ControlKind::EditBox, "外形框1", 64, 119, 150, 20, 0, true, 0,
-     "等待的人，你在哪？"},
-    {"按钮2", ControlKind::Button, "外形框1", 31, 199, 88, 30, 1, true, 6, "选择个性头像"},
-    {"编辑框5", ControlKind::EditBox, "外形框1", 65, 168, 150, 20, 2, true, 5, ""},
-    {"组合框1", ControlKind::ComboBox, "外形框1", 65, 143, 150, 20, 3, true, 4, ""},
-    {"按钮1", ControlKind::Button, "外形框1", 129, 199, 86, 30, 4, true, 7, "生成制作名片"},
-    {"编辑框4", ControlKind::EditBox, "外形框1", 65, 96, 150, 20, 5, true, 3, "416832057"},
-    {"编辑框3", ControlKind::EditBox, "外形框1", 65, 72, 150, 20, 6, true, 2, "普通会员"},
-    {"编辑框2", ControlKind::EditBox, "外形框1", 65, 48, 150, 20, 7, true, 1, "Tarnwick"},
-    {"编辑框1", ControlKind::EditBox, "外形框1", 65, 24, 150, 20, 8, true, 0, "zelk0731"},
-    {"标签2", ControlKind::Label, "外形框1", 1, 1, 218, 18, 9, false, 0, "名片设置"},
-    {"标签1", ControlKind::Label, "外形框1", 4, 28, 69, 156, 10, false, 0,
+    {ui::names::aboutFrame, ControlKind::ShapeBox, QString(), 408, 320, 220, 98, 7, false, 0, ""},
+    {ui::names::settingsFrame, ControlKind::ShapeBox, QString(), 407, 8, 220, 312, 8, false, 0, ""},
+    {ui::names::signatureBox, ControlKind::EditBox, ui::names::settingsFrame, 64, 119, 150, 20, 0,
+     true, 0, "等待的人，你在哪？"},
+    {ui::names::avatarButton, ControlKind::Button, ui::names::settingsFrame, 31, 199, 88, 30, 1,
+     true, 6, "选择个性头像"},
+    {ui::names::avatarBox, ControlKind::EditBox, ui::names::settingsFrame, 65, 168, 150, 20, 2,
+     true, 5, ""},
+    {ui::names::templateChooser, ControlKind::ComboBox, ui::names::settingsFrame, 65, 143, 150, 20,
+     3, true, 4, ""},
+    {ui::names::saveButton, ControlKind::Button, ui::names::settingsFrame, 129, 199, 86, 30, 4,
+     true, 7, "生成制作名片"},
+    {ui::names::qqBox, ControlKind::EditBox, ui::names::settingsFrame, 65, 96, 150, 20, 5, true, 3,
+     "416832057"},
+    {ui::names::titleBox, ControlKind::EditBox, ui::names::settingsFrame, 65, 72, 150, 20, 6, true,
+     2, "普通会员"},
+    {ui::names::forumBox, ControlKind::EditBox, ui::names::settingsFrame, 65, 48, 150, 20, 7, true,
+     1, "Tarnwick"},
+    {ui::names::nicknameBox, ControlKind::EditBox, ui::names::settingsFrame, 65, 24, 150, 20, 8,
+     true, 0, "zelk0731"},
+    {ui::names::settingsHeader, ControlKind::Label, ui::names::settingsFrame, 1, 1, 218, 18, 9,
+     false, 0, "名片设置"},
+    {ui::names::captionColumn, ControlKind::Label, ui::names::settingsFrame, 4, 28, 69, 156, 10,
+     false, 0,
      "论坛昵称：\r\n\r\n论坛名称：\r\n\r\n论坛职位：\r\n\r\n联系ＱＱ：\r\n\r\n个性签名：\r\n\r\n"
      "名片模版：\r\n\r\n头像图片："},
-    {"标签3", ControlKind::Label, "外形框2", 1, 1, 218, 31, 0, false, 0, "关于本程序"},
-    {"标签4", ControlKind::Label, "外形框2", 4, 28, 204, 60, 1, false, 0,
+    {ui::names::aboutHeader, ControlKind::Label, ui::names::aboutFrame, 1, 1, 218, 31, 0, false, 0,
+     "关于本程序"},
+    {ui::names::aboutNote, ControlKind::Label, ui::names::aboutFrame, 4, 28, 204, 60, 1, false, 0,
      "    \r\n\r\n       本程序仅供学习交流研究"},
 };
 
 // The layout rule has run once, from the client height of the moment: it places the about
 // frame 8 pixels above the bottom and stretches the canvas and the settings frame down to it.
 Expected laidOut(Expected want, int clientHeight) {
-    const std::string name = want.name;
-    if (name == "外形框2") {
+    const QString& name = want.name;
+    if (name == ui::names::aboutFrame) {
         want.top = clientHeight - 98 - 8;
-    } else if (name == "画板1") {
+    } else if (name == ui::names::canvas) {
         want.height = clientHeight - 8 - 8;
-    } else if (name == "外形框1") {
+    } else if (name == ui::names::settingsFrame) {
         want.height = clientHeight - 98 - 8 - 8 - 8;
     }
     return want;
@@ -71,12 +86,12 @@ Expected laidOut(Expected want, int clientHeight) {
 
 TEST_F(MainWindowTest, EveryControlIsBuiltAsDesigned) {
     for (const Expected& stored : controls) {
-        SCOPED_TRACE(stored.name);
+        SCOPED_TRACE(stored.name.toStdString());
         const Expected want = laidOut(stored, window().clientHeight());
         toolkit::Control* c = control(want.name);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->kind(), want.kind);
-        EXPECT_EQ(c->parent() ? c->parent()->name() : QString(), QString::fromUtf8(want.parent));
+        EXPECT_EQ(c->parent() ? c->parent()->name() : QString(), want.parent);
         EXPECT_EQ(c->left(), want.left);
         EXPECT_EQ(c->top(), want.top);
         EXPECT_EQ(c->width(), want.width);
@@ -104,7 +119,7 @@ TEST_F(MainWindowTest, EveryControlIsBuiltAsDesigned) {
     // Twenty-one controls, plus the two card surfaces copied from the canvas.
     EXPECT_EQ(window().controls().size(), std::size(controls) + 2);
     EXPECT_EQ(mainWindow->surfaces().work->stackPlace(), 6);
-    EXPECT_EQ(mainWindow->surfaces().preview->parent(), control("画板1"));
+    EXPECT_EQ(mainWindow->surfaces().preview->parent(), control(ui::names::canvas));
 }
 
 TEST_F(MainWindowTest, WindowHasItsTitleSizeAndPlace) {
@@ -128,9 +143,10 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndPlace) {
 }
 
 TEST_F(MainWindowTest, ControlsHaveTheirSettings) {
-    auto* chooser = control<toolkit::ComboBox>("组合框1");
+    auto* chooser = control<toolkit::ComboBox>(ui::names::templateChooser);
     EXPECT_FALSE(chooser->comboBox()->isEditable());
-    for (const char* name : {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6"}) {
+    for (const QString& name : {ui::names::nicknameBox, ui::names::forumBox, ui::names::titleBox,
+                                ui::names::qqBox, ui::names::avatarBox, ui::names::signatureBox}) {
         QLineEdit* edit = control<toolkit::EditBox>(name)->lineEdit();
         EXPECT_TRUE(edit->hasFrame());
         EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
@@ -140,22 +156,23 @@ TEST_F(MainWindowTest, ControlsHaveTheirSettings) {
         EXPECT_EQ(edit->cursorPosition(), 0);
         EXPECT_FALSE(edit->hasSelectedText());
     }
-    for (const char* name : {"按钮1", "按钮2"}) {
+    for (const QString& name : {ui::names::saveButton, ui::names::avatarButton}) {
         auto* button = qobject_cast<QPushButton*>(widget(name));
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isDefault());
         EXPECT_FALSE(button->autoDefault());
     }
     struct Link {
-        const char* name;
+        QString name;
         const char* address;
         toolkit::ColorRef color, hover;
     };
     const Link links[] = {
-        {"超级链接框3", "http://bbs.tarnwick.example", 0x00FF0000, 0x00C56A31},
-        {"超级链接框5", "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000,
+        {ui::names::forumLink, "http://bbs.tarnwick.example", 0x00FF0000, 0x00C56A31},
+        {ui::names::signInLink, "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000,
          0x000000FF},
-        {"超级链接框6", "http://bbs.tarnwick.example/index.php?m=area", 0x00000080, 0x000000FF},
+        {ui::names::homeAreaLink, "http://bbs.tarnwick.example/index.php?m=area", 0x00000080,
+         0x000000FF},
     };
     for (const Link& link : links) {
         auto* linker = control<toolkit::HyperLinker>(link.name);
@@ -166,7 +183,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirSettings) {
         EXPECT_EQ(linker->design().border, toolkit::BorderStyle::Raised);
         EXPECT_EQ(linker->widget()->cursor().shape(), Qt::PointingHandCursor);
     }
-    for (const char* name : {"标签2", "标签3"}) {
+    for (const QString& name : {ui::names::settingsHeader, ui::names::aboutHeader}) {
         const toolkit::ControlDesign& d = control(name)->design();
         ASSERT_TRUE(d.font.has_value());
         EXPECT_EQ(d.font->face, QStringLiteral("宋体"));
@@ -181,17 +198,19 @@ TEST_F(MainWindowTest, ControlsHaveTheirSettings) {
 }
 
 TEST_F(MainWindowTest, FramesAreOutlinedInLightGrey) {
-    for (const char* name : {"外形框1", "外形框2"}) {
+    for (const QString& name : {ui::names::settingsFrame, ui::names::aboutFrame}) {
         const QImage pixels = widget(name)->grab().toImage();
         const QColor outline(0xC0, 0xC0, 0xC0);
-        EXPECT_EQ(pixels.pixelColor(0, pixels.height() / 2), outline) << name;
-        EXPECT_EQ(pixels.pixelColor(pixels.width() - 1, pixels.height() - 1), outline) << name;
-        EXPECT_NE(pixels.pixelColor(pixels.width() / 2, pixels.height() - 2), outline) << name;
+        EXPECT_EQ(pixels.pixelColor(0, pixels.height() / 2), outline) << name.toStdString();
+        EXPECT_EQ(pixels.pixelColor(pixels.width() - 1, pixels.height() - 1), outline)
+            << name.toStdString();
+        EXPECT_NE(pixels.pixelColor(pixels.width() / 2, pixels.height() - 2), outline)
+            << name.toStdString();
     }
 }
 
 TEST_F(MainWindowTest, CanvasShowsTheCheckerboardAroundThePreview) {
-    auto* canvas = control<toolkit::DrawPanel>("画板1");
+    auto* canvas = control<toolkit::DrawPanel>(ui::names::canvas);
     const QImage& buffer = canvas->buffer();
     ASSERT_EQ(buffer.width(), 388);
     // 8-pixel squares: white at the top left, light grey (223) beside and below it.

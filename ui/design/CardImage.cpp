@@ -1,6 +1,9 @@
 #include "ui/design/CardImage.h"
 
+#include <QFile>
+
 #include "card/BuildTemplates.h"
+#include "pictures/decoders/LoadPicture.h"
 #include "toolkit/Colors.h"
 #include "toolkit/DrawPanel.h"
 #include "toolkit/PaintBuffer.h"
@@ -30,6 +33,16 @@ QImage CardRenderer::render(int templateIndex, const card::CardTexts& texts,
     return composeOnBuffer(templateIndex, [&](const card::CardTemplate& card, auto& work) {
         card::composeCard(card, texts, avatarPath, work);
     });
+}
+
+pictures::DecodeResult CardRenderer::decodeAvatar(int templateIndex,
+                                                  const QString& avatarPath) const {
+    if (templateIndex < 0 || templateIndex >= static_cast<int>(templates_.size())) {
+        return pictures::decodeFailure(pictures::DecodeError::Internal);
+    }
+    const card::CardTemplate& card = templates_[static_cast<size_t>(templateIndex)];
+    return pictures::decodeFile(QFile::encodeName(avatarPath).toStdString(),
+                                {card.avatarWidth, card.avatarHeight});
 }
 
 QImage CardRenderer::renderWithAvatar(int templateIndex, const card::CardTexts& texts,

@@ -9,6 +9,7 @@
 
 #include "card/CardTemplate.h"
 #include "card/RenderCard.h"
+#include "pictures/decoders/DecodeResult.h"
 
 namespace ui {
 
@@ -22,6 +23,10 @@ class CardRenderer {
     // `avatarPath` (empty: the default avatar); a null image for an index outside the list.
     // Safe to call from several threads at once.
     QImage render(int templateIndex, const card::CardTexts& texts, const QString& avatarPath) const;
+
+    // The avatar file decoded as a card of template `templateIndex` draws it (a photo far larger
+    // than the avatar box comes decoded smaller), with the reason when it gives none.
+    pictures::DecodeResult decodeAvatar(int templateIndex, const QString& avatarPath) const;
 
     // The same with the avatar already decoded (none: the avatar box stays empty).
     QImage renderWithAvatar(int templateIndex, const card::CardTexts& texts,

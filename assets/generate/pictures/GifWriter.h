@@ -29,10 +29,6 @@ struct GifFile {
     std::vector<GifImage> images;
 };
 
-// The LZW data of one image, as GIF packs it: codes from 9 up to 12 bits, least significant
-// bit first, with a clear code each time the table fills.
-Bytes compressLzw(const std::vector<std::uint8_t>& indices);
-
 Bytes encodeGif(const GifFile& gif);
 
 }  // namespace pictures_gen

@@ -6,76 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/generate/pictures/GifLzw.h"
 #include "tests/pictures/builders/ByteWriter.h"
 
 namespace picturetest {
-
-// Packs codes least significant bit first, as GIF does.
-class LzwBitWriter {
-  public:
-    void put(unsigned code, int bits) {
-        buffer_ |= static_cast<std::uint64_t>(code) << count_;
-        count_ += bits;
-        while (count_ >= 8) {
-            bytes_.push_back(static_cast<std::uint8_t>(buffer_ & 0xFF));
-            buffer_ >>= 8;
-            count_ -= 8;
-        }
-    }
-    Bytes finish() {
-        if (count_ > 0) {
-            bytes_.push_back(static_cast<std::uint8_t>(buffer_ & 0xFF));
-        }
-        return std::move(bytes_);
-    }
-
-  private:
-    Bytes bytes_;
-    std::uint64_t buffer_ = 0;
-    int count_ = 0;
-};
-
-// A plain GIF LZW encoder: a clear code first, a clear code whenever the table fills, and
-// code widths that grow exactly when a decoder's do.
-inline Bytes lzwEncode(const std::vector<std::uint8_t>& indexes, int minCodeSize) {
-    const unsigned clearCode = 1u << minCodeSize;
-    const unsigned endCode = clearCode + 1;
-    std::vector<std::uint16_t> table(4096 * 256, 0);  // (prefix, byte) -> code; 0 = none
-    unsigned nextCode = endCode + 1;
-    int bits = minCodeSize + 1;
-    LzwBitWriter out;
-    auto putCode = [&](unsigned code) {
-        out.put(code, bits);
-        if (nextCode >= (1u << bits) && bits < 12) {
-            ++bits;
-        }
-    };
-    putCode(clearCode);
-    if (!indexes.empty()) {
-        unsigned prefix = indexes[0];
-        for (std::size_t i = 1; i < indexes.size(); ++i) {
-            const unsigned byte = indexes[i];
-            const std::uint16_t known = table[prefix << 8 | byte];
-            if (known != 0) {
-                prefix = known;
-                continue;
-            }
-            putCode(prefix);
-            if (nextCode < 4095) {
-                table[prefix << 8 | byte] = static_cast<std::uint16_t>(nextCode++);
-            } else {
-                putCode(clearCode);
-                std::fill(table.begin(), table.end(), 0);
-                nextCode = endCode + 1;
-                bits = minCodeSize + 1;
-            }
-            prefix = byte;
-        }
-        putCode(prefix);
-    }
-    putCode(endCode);
-    return out.finish();
-}
 
 inline void writeSubBlocks(ByteWriter& out, const Bytes& data) {
     for (std::size_t at = 0; at < data.size(); at += 255) {
@@ -159,7 +93,7 @@ inline void writeImage(ByteWriter& out, const GifImage& image) {
         }
     }
     out.u8(static_cast<unsigned>(image.minCodeSize));
-    writeSubBlocks(out, lzwEncode(fileOrder, image.minCodeSize));
+    writeSubBlocks(out, pictures_gen::compressLzw(fileOrder, image.minCodeSize));
 }
 
 inline Bytes gifFile(const GifRecipe& recipe) {

@@ -11,6 +11,7 @@
 #include "toolkit/EditBox.h"
 #include "toolkit/Window.h"
 #include "ui/MainWindow.h"
+#include "ui/design/ControlNames.h"
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -25,13 +26,13 @@ class MainWindowTest : public ::testing::Test {
     toolkit::Window& window() { return mainWindow->window(); }
 
     template <typename T = toolkit::Control>
-    T* control(const char* name) {
-        T* found = window().find<T>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
+    T* control(const QString& name) {
+        T* found = window().find<T>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
 
-    QWidget* widget(const char* name) { return control(name)->widget(); }
+    QWidget* widget(const QString& name) { return control(name)->widget(); }
 
     card::TemplateList templates;
     std::unique_ptr<ui::MainWindow> mainWindow;
