@@ -45,7 +45,12 @@ class PrivateQtSettings {
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
         }
+        // A fatal error ends the process without destructors: the folder goes all the same.
+        toolkit::setFatalErrorRelease([this] { folder_.remove(); });
     }
+    ~PrivateQtSettings() { toolkit::setFatalErrorRelease({}); }
+    PrivateQtSettings(const PrivateQtSettings&) = delete;
+    PrivateQtSettings& operator=(const PrivateQtSettings&) = delete;
 
   private:
     static QString privateFolderTemplate() {

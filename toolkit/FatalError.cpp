@@ -10,6 +10,19 @@
 
 namespace toolkit {
 
+namespace {
+
+std::function<void()>& frameRelease() {
+    static std::function<void()> release;
+    return release;
+}
+
+}  // namespace
+
+void setFatalErrorRelease(std::function<void()> release) {
+    frameRelease() = std::move(release);
+}
+
 void raiseFatalError(int number, const QString& description) {
     EventGate::close();
     const QString text = number != 0
@@ -22,6 +35,9 @@ void raiseFatalError(int number, const QString& description) {
         report.setObjectName(QStringLiteral("fatalErrorReport"));
         report.setWindowModality(Qt::ApplicationModal);
         report.exec();
+    }
+    if (frameRelease()) {
+        frameRelease()();
     }
     std::fflush(nullptr);
     // Nothing of the normal end may run: no closing sequence, no shutdown hook, no destructor

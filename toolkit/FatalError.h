@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace toolkit {
 
@@ -9,5 +10,10 @@ namespace toolkit {
 // has one, and its description), and ends the process with exit status -1 (255) without the
 // closing sequence: no handler runs and no shutdown hook.
 [[noreturn]] void raiseFatalError(int number, const QString& description);
+
+// What the program's frame set up at start-up and must release even after a fatal error (a
+// private folder, say): run once the report has been dismissed, just before the process ends.
+// Empty: nothing.
+void setFatalErrorRelease(std::function<void()> release);
 
 }  // namespace toolkit
