@@ -20,7 +20,8 @@ cleanup() {
     kill -9 "$APP_PID" 2>/dev/null || true
   fi
   if [ -n "$WM_PID" ]; then
-    kill "$WM_PID" 2>/dev/null || true
+    # The whole group: the window manager, its session bus and what that bus started.
+    kill -- "-$WM_PID" 2>/dev/null || true
     wait "$WM_PID" 2>/dev/null || true
   fi
   if [ -n "$XVFB_PID" ]; then
@@ -160,15 +161,16 @@ wait_until() {
 
 # Starts a window manager on the display (none, openbox, xfwm4 or metacity) with a home of its
 # own, and waits until it manages the screen. xfwm4 and metacity want a session bus: each gets
-# a private one that ends with it.
+# a private one. Each runs in a process group of its own, which the cleanup ends as a whole.
 start_wm() {
   local wm=$1
   [ "$wm" = none ] && return 0
   mkdir -p "$WORK/wm-home"
   case $wm in
-    openbox) HOME="$WORK/wm-home" openbox --sm-disable >"$WORK/wm.log" 2>&1 & ;;
-    xfwm4) HOME="$WORK/wm-home" dbus-run-session -- xfwm4 --compositor=off >"$WORK/wm.log" 2>&1 & ;;
-    metacity) HOME="$WORK/wm-home" dbus-run-session -- metacity >"$WORK/wm.log" 2>&1 & ;;
+    openbox) HOME="$WORK/wm-home" setsid openbox --sm-disable >"$WORK/wm.log" 2>&1 & ;;
+    xfwm4) HOME="$WORK/wm-home" setsid dbus-run-session -- xfwm4 --compositor=off \
+             >"$WORK/wm.log" 2>&1 & ;;
+    metacity) HOME="$WORK/wm-home" setsid dbus-run-session -- metacity >"$WORK/wm.log" 2>&1 & ;;
     *) fail "unknown window manager $wm" ;;
   esac
   WM_PID=$!
