@@ -44,9 +44,6 @@ const QCommandLineOption avatarOptionalOption(
     QStringLiteral("An avatar that gives no picture is drawn as the window does (an empty box, "
                    "or the default avatar for a name that does not exist) instead of failing "
                    "its row."));
-const QCommandLineOption listTemplatesOption(
-    QStringLiteral("list-templates"),
-    QStringLiteral("List the templates' numbers and names, and exit."));
 
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
@@ -68,7 +65,7 @@ void describe(QCommandLineParser& parser) {
     parser.addOption(jobsOption);
     parser.addOption(formatOption);
     parser.addOption(avatarOptionalOption);
-    parser.addOption(listTemplatesOption);
+    parser.addOption(listTemplatesOption());
     parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("The CSV file."),
                                  QStringLiteral("TABLE.csv"));
 }
@@ -206,15 +203,11 @@ int makeCards(const BatchRequest& request, const std::vector<BatchRow>& rows) {
 int runBatch(const QStringList& arguments) {
     QCommandLineParser parser;
     describe(parser);
+    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
+        return *answer;
+    }
     QString error;
-    if (!parseCommand(parser, arguments, error)) {
-        return usageError(command, error);
-    }
-    if (parser.isSet(helpOption())) {
-        printOut(commandHelp(parser, command));
-        return exitDone;
-    }
-    if (parser.isSet(listTemplatesOption)) {
+    if (parser.isSet(listTemplatesOption())) {
         printOut(templateList());
         return exitDone;
     }

@@ -51,6 +51,24 @@ bool parseCommand(QCommandLineParser& parser, const QStringList& arguments, QStr
     return true;
 }
 
+QCommandLineOption listTemplatesOption() {
+    return QCommandLineOption(QStringLiteral("list-templates"),
+                              QStringLiteral("List the templates' numbers and names, and exit."));
+}
+
+std::optional<int> parseOrAnswer(QCommandLineParser& parser, const QString& command,
+                                 const QStringList& arguments) {
+    QString error;
+    if (!parseCommand(parser, arguments, error)) {
+        return usageError(command, error);
+    }
+    if (parser.isSet(helpOption())) {
+        printOut(commandHelp(parser, command));
+        return exitDone;
+    }
+    return std::nullopt;
+}
+
 QString commandHelp(const QCommandLineParser& parser, const QString& command) {
     QString text = parser.helpText();
     // Qt names the program as it was started; the usage line names the command too.

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace cli {
 
@@ -32,5 +33,14 @@ bool parseCommand(QCommandLineParser& parser, const QStringList& arguments, QStr
 
 // The parser's help text, its usage line naming "namecard-cli COMMAND".
 QString commandHelp(const QCommandLineParser& parser, const QString& command);
+
+// --list-templates, for the commands that make cards.
+QCommandLineOption listTemplatesOption();
+
+// Parses `arguments` for `command` and answers what needs no more work: bad usage (said on
+// standard error, exitUsage) and --help (printed, exitDone). Nothing when the command is to go
+// on.
+std::optional<int> parseOrAnswer(QCommandLineParser& parser, const QString& command,
+                                 const QStringList& arguments);
 
 }  // namespace cli

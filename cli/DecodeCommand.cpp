@@ -54,13 +54,8 @@ QByteArray encodePicture(const raster::Picture& picture, ImageFormat format) {
 int runDecode(const QStringList& arguments) {
     QCommandLineParser parser;
     describe(parser);
-    QString error;
-    if (!parseCommand(parser, arguments, error)) {
-        return usageError(command, error);
-    }
-    if (parser.isSet(helpOption())) {
-        printOut(commandHelp(parser, command));
-        return exitDone;
+    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
+        return *answer;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2) {

@@ -65,9 +65,6 @@ const QCommandLineOption formatOption(
     {QStringLiteral("f"), QStringLiteral("format")},
     QStringLiteral("bmp or png: needed with -o -; with a file name it must match the extension."),
     QStringLiteral("format"));
-const QCommandLineOption listTemplatesOption(
-    QStringLiteral("list-templates"),
-    QStringLiteral("List the templates' numbers and names, and exit."));
 
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -83,7 +80,7 @@ void describe(QCommandLineParser& parser) {
     parser.addOption(avatarOptionalOption);
     parser.addOption(outputOption);
     parser.addOption(formatOption);
-    parser.addOption(listTemplatesOption);
+    parser.addOption(listTemplatesOption());
 }
 
 struct RenderRequest {
@@ -133,15 +130,11 @@ std::optional<RenderRequest> requestFrom(const QCommandLineParser& parser, QStri
 int runRender(const QStringList& arguments) {
     QCommandLineParser parser;
     describe(parser);
+    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
+        return *answer;
+    }
     QString error;
-    if (!parseCommand(parser, arguments, error)) {
-        return usageError(command, error);
-    }
-    if (parser.isSet(helpOption())) {
-        printOut(commandHelp(parser, command));
-        return exitDone;
-    }
-    if (parser.isSet(listTemplatesOption)) {
+    if (parser.isSet(listTemplatesOption())) {
         printOut(templateList());
         return exitDone;
     }
