@@ -62,7 +62,9 @@ bool MidiStream::open(DoneCallback done) {
     }
     completionThread_ = std::thread([this] { runCompletionThread(); });
     if (externalSink_ == nullptr && settings_.clock == MidiClock::AudioDevice &&
-        !synth_->startAudio(&MidiStream::renderAudio, this)) {
+        !synth_->startAudio(
+            &MidiStream::renderAudio, this,
+            {.periodFrames = settings_.periodFrames, .periodCount = settings_.periodCount})) {
         close();
         return false;
     }

@@ -44,6 +44,13 @@ struct MidiStreamSettings {
     // full scale with the TimGM6mb SoundFont; 0.5 and more clip hard. A touch above the default.
     double gain = 0.22;
     int sampleRate = 44100;
+    // The audio device's blocks (MidiClock::AudioDevice). Background music needs no low
+    // latency: FluidSynth's default of 64 frames wakes the audio thread and the sound server
+    // about 700 times a second, which cost a fifth of a core in each; 8192 frames (FluidSynth's
+    // largest, 186 ms) wake them about 5 times. Events keep their exact frames whatever the
+    // block size, as long as it is a multiple of FluidSynth's own 64-frame block.
+    int periodFrames = 8192;
+    int periodCount = 2;  // blocks in the device's buffer (ALSA; PulseAudio keeps one block)
 };
 
 class MidiStream final : public MidiOutputStream {

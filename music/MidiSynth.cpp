@@ -1,5 +1,6 @@
 #include "music/MidiSynth.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,13 +34,18 @@ bool pulseServerReachable() {
     return stat((runtime + "/pulse/native").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// The program shows no message for a missing sound: FluidSynth's own complaints are muted.
-void muteFluidSynthLog() {
+extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The program shows no message for a missing sound: FluidSynth's own complaints are muted, and
+// so is the ALSA library, which prints a dozen lines to stderr when a machine has no sound
+// card and FluidSynth tries its default device.
+void muteSoundLibraryLogs() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
             fluid_set_log_function(level, nullptr, nullptr);
         }
+        snd_lib_error_set_handler(&ignoreAlsaError);
     });
 }
 
@@ -83,7 +89,7 @@ MidiSynth::~MidiSynth() = default;
 
 std::unique_ptr<MidiSynth> MidiSynth::create(const std::string& soundFont, double gain,
                                              int sampleRate) {
-    muteFluidSynthLog();
+    muteSoundLibraryLogs();
     const std::string path = soundFont.empty() ? findGeneralMidiSoundFont() : soundFont;
     if (path.empty() || !isFile(path)) {
         return nullptr;
@@ -159,10 +165,12 @@ void MidiSynth::process(int frames, int effectCount, float** effects, int output
     }
 }
 
-bool MidiSynth::startAudio(RenderFunction render, void* data) {
+bool MidiSynth::startAudio(RenderFunction render, void* data, AudioBlocks blocks) {
     if (parts_->driver != nullptr) {
         return true;
     }
+    fluid_settings_setint(parts_->settings, "audio.period-size", blocks.periodFrames);
+    fluid_settings_setint(parts_->settings, "audio.periods", blocks.periodCount);
     for (const std::string_view driver : {"pulseaudio", "alsa"}) {
         if (driver == "pulseaudio" && !pulseServerReachable()) {
             continue;

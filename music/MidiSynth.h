@@ -13,6 +13,13 @@ namespace music {
 // there is none.
 std::string findGeneralMidiSoundFont();
 
+// How the audio device is fed: blocks of `periodFrames` frames, `periodCount` of them in its
+// buffer.
+struct AudioBlocks {
+    int periodFrames;
+    int periodCount;
+};
+
 class MidiSynth final : public MidiEventSink {
   public:
     // Same shape as FluidSynth's fluid_audio_func_t.
@@ -34,7 +41,7 @@ class MidiSynth final : public MidiEventSink {
 
     // Opens the desktop's audio output; from then on it calls `render(data, ...)` for every
     // block from its own thread until stopAudio(). False when no device opens.
-    bool startAudio(RenderFunction render, void* data);
+    bool startAudio(RenderFunction render, void* data, AudioBlocks blocks);
     void stopAudio();
 
   private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -247,6 +248,35 @@ TEST(MidiStreamSynth, OfflineRenderingSoundsTheQueuedNotes) {
     EXPECT_LE(loudest(0, sampleRate / 4 - 64), 1);
     EXPECT_GT(loudest(sampleRate / 4, sampleRate / 2), 1000);
     EXPECT_EQ(handedBack, 1);
+}
+
+// The audio device asks for blocks of its own size (MidiStreamSettings::periodFrames); the
+// same tune must come out sample for sample whatever that size, the loop included.
+TEST(MidiStreamSynth, TheTuneSoundsTheSameWhateverTheBlockSize) {
+    const std::string soundFont = music::findGeneralMidiSoundFont();
+    if (soundFont.empty()) {
+        GTEST_SKIP() << "no General MIDI SoundFont on this system";
+    }
+    // Past the loop at about 27.4 s.
+    constexpr int frames = 30 * sampleRate;
+    const auto render = [&](int blockFrames) {
+        MidiStream stream({.soundFont = soundFont, .clock = music::MidiClock::Manual});
+        music::TunePlayer player(stream);
+        EXPECT_TRUE(player.loadTune(assets::backgroundTune()));
+        EXPECT_TRUE(player.playTune(true));
+        std::vector<std::int16_t> samples(2 * std::size_t(frames));
+        for (int done = 0; done < frames; done += blockFrames) {
+            EXPECT_TRUE(stream.renderBlock(samples.data() + 2 * done,
+                                           std::min(blockFrames, frames - done)));
+        }
+        player.stopTune();
+        return samples;
+    };
+    const std::vector<std::int16_t> reference = render(64);
+    ASSERT_NE(std::count(reference.begin(), reference.end(), 0), std::ssize(reference));
+    for (int blockFrames : {8192, 1024}) {
+        EXPECT_TRUE(render(blockFrames) == reference) << blockFrames << " frames a block";
+    }
 }
 
 }  // namespace
