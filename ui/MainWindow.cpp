@@ -11,6 +11,7 @@
 #include "ui/ClosingThanks.h"
 #include "ui/Relayout.h"
 #include "ui/design/MainWindowDesign.h"
+#include "ui/design/WebAddresses.h"
 
 namespace ui {
 
@@ -52,7 +53,7 @@ void MainWindow::load() {
 }
 
 void MainWindow::buildWindow() {
-    toolkit::registerHtmlViewer();
+    toolkit::registerHtmlViewer(forumUnreachablePage);
     window_ = std::make_unique<toolkit::Window>(mainWindowDesign());
     // The music starts as soon as the window itself exists, before its controls; where there
     // is no sound output it stays silent.

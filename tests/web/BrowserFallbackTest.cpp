@@ -5,10 +5,11 @@
 #include "WebFixture.h"
 #include "toolkit/HyperLinker.h"
 #include "ui/design/ControlNames.h"
+#include "ui/design/WebAddresses.h"
 
 namespace {
 
-const QString address = QStringLiteral("http://bbs.tarnwick.example/index.php?m=area");
+const QString address = "http://" + ui::forumHost + "/index.php?m=area";
 
 struct CommandCase {
     const char* browser;

@@ -1,7 +1,5 @@
 // The browser pane: its stored settings, its one navigation, and how keys pass through it.
 #include <QMessageBox>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -12,6 +10,7 @@
 #include "toolkit/EditBox.h"
 #include "toolkit/web/HtmlViewer.h"
 #include "ui/design/ControlNames.h"
+#include "ui/design/WebAddresses.h"
 
 namespace {
 
@@ -30,9 +29,16 @@ class BrowserPaneTest : public WebTest {
         return QTest::qWaitFor([&] { return pane->loadsFinished() >= finished; }, loadTimeout);
     }
 
-    // Replaces the page by `html` once the first load is over.
+    // There is no network here: the home page fails, and the pane shows the program's own
+    // page for a forum out of reach (a second load).
+    void waitForTheHomePageAttempt() {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pane->loadsFinished() >= 2 && title() == ui::forumName; }, loadTimeout));
+    }
+
+    // Replaces the page by `html` once the home page's attempt is over.
     void showHtml(const QString& html) {
-        ASSERT_TRUE(waitForLoads(1));
+        waitForTheHomePageAttempt();
         const int before = pane->loadsFinished();
         pane->view()->setHtml(html);
         ASSERT_TRUE(waitForLoads(before + 1));
@@ -71,17 +77,15 @@ TEST_F(BrowserPaneTest, StartsWithItsStoredSettingsAndOneNavigationToTheHomePage
     EXPECT_FALSE(pane->isOffline());
     EXPECT_FALSE(pane->isSilent());
     EXPECT_EQ(pane->textSizeStep(), 2);
-    EXPECT_EQ(pane->navigations(), QStringList{QStringLiteral("http://bbs.tarnwick.example")});
+    EXPECT_EQ(pane->navigations(), QStringList{ui::homePageUrl});
     // Nothing of the pane's browsing is kept on disk.
     EXPECT_TRUE(view->page()->profile()->isOffTheRecord());
+    // Nothing of what the pane never shows is loaded into it.
+    EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::PluginsEnabled));
+    EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::PdfViewerEnabled));
 
-    // No network here: the load fails and the browser shows its own error page for the
-    // address asked for.
-    ASSERT_TRUE(waitForLoads(1));
-    EXPECT_FALSE(pane->lastLoadSucceeded());
-    EXPECT_EQ(pane->loadsStarted(), 1);
-    EXPECT_EQ(view->page()->requestedUrl().host(), QStringLiteral("bbs.tarnwick.example"));
-    EXPECT_EQ(view->page()->requestedUrl().scheme(), QStringLiteral("http"));
+    // Showing the program's page for a failed home page is no navigation of the program's.
+    waitForTheHomePageAttempt();
     EXPECT_EQ(pane->navigations().size(), 1);
     // The links and the closing do not go through the pane.
     EXPECT_TRUE(opened.isEmpty());
@@ -222,60 +226,29 @@ TEST_F(BrowserPaneTest, TabGoesThroughThePageBeforeMovingAlongTheCycle) {
     EXPECT_TRUE(mainWindow->exists());
 }
 
-// A one-page web server on this machine, to tell online from offline without a network.
-class LocalServer {
-  public:
-    LocalServer() {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n")) {
-                        return;
-                    }
-                    ++served_;
-                    const QByteArray body = "<html><title>served</title><body>hello</body></html>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url() const {
-        return QStringLiteral("http://127.0.0.1:%1/page.html").arg(server_.serverPort());
-    }
-    int served() const { return served_; }
-
-  private:
-    QTcpServer server_;
-    int served_ = 0;
-};
-
 TEST_F(BrowserPaneTest, OfflineKeepsThePageOffTheNetworkAndOnlineReachesIt) {
     LocalServer server;
-    ASSERT_TRUE(waitForLoads(1));
+    waitForTheHomePageAttempt();
+    const int before = pane->loadsFinished();
 
     pane->setOffline(true);
     EXPECT_TRUE(pane->isOffline());
     pane->navigate(server.url());
-    ASSERT_TRUE(waitForLoads(2));
+    ASSERT_TRUE(waitForLoads(before + 1));
     EXPECT_FALSE(pane->lastLoadSucceeded());
     EXPECT_EQ(server.served(), 0);
 
     pane->setOffline(false);
     EXPECT_FALSE(pane->isOffline());
     pane->navigate(server.url());
-    ASSERT_TRUE(waitForLoads(3));
+    ASSERT_TRUE(waitForLoads(before + 2));
     EXPECT_TRUE(pane->lastLoadSucceeded());
     EXPECT_GE(server.served(), 1);
     EXPECT_EQ(pane->navigations().size(), 3);
 }
 
 TEST_F(BrowserPaneTest, ThePagesOwnDialogsShowUnlessSilent) {
-    ASSERT_TRUE(waitForLoads(1));
+    waitForTheHomePageAttempt();
     int dialogs = 0;
     QTimer dismisser;
     QObject::connect(&dismisser, &QTimer::timeout, [&] {

@@ -7,6 +7,7 @@
 #include "WebFixture.h"
 #include "toolkit/EditBox.h"
 #include "ui/design/ControlNames.h"
+#include "ui/design/WebAddresses.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_P(ClosingByEachDismissal, ThanksFirstThenOpensTheHomePage) {
 
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(seen.title, QStringLiteral("信息："));
-    EXPECT_EQ(seen.text, QStringLiteral("感谢您的使用,Tarnwick(bbs.tarnwick.example)！"));
+    EXPECT_EQ(seen.text, "感谢您的使用,Tarnwick(" + ui::forumHost + ")！");
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.okButton);
@@ -128,7 +129,7 @@ TEST_P(ClosingByEachDismissal, ThanksFirstThenOpensTheHomePage) {
     EXPECT_FALSE(seen.mainWindowVisible);
     EXPECT_EQ(seen.openedBefore, 0) << "the home page was opened before the box was dismissed";
 
-    EXPECT_EQ(opened, QStringList{QStringLiteral("http://bbs.tarnwick.example")});
+    EXPECT_EQ(opened, QStringList{"http://" + ui::forumHost});
     EXPECT_FALSE(mainWindow->exists());
     EXPECT_EQ(shownThankYouBox(), nullptr);
 }
@@ -149,7 +150,7 @@ TEST_F(ClosingTest, ARefusedHomePageTriesNoFallbackAndStaysSilent) {
     window().requestClose();
     ASSERT_TRUE(waitForTheEnd());
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("http://bbs.tarnwick.example")});
+    EXPECT_EQ(opened, QStringList{"http://" + ui::forumHost});
     EXPECT_TRUE(started.isEmpty());
     // Nothing of ours is left on the screen: no message about the failure.
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -15,17 +15,17 @@ namespace {
 
 struct LinkCase {
     QString name;
-    const char* address;
+    QString address;
     toolkit::ColorRef color;
     toolkit::ColorRef visitedColor;
     toolkit::ColorRef hoverColor;
 };
 
 const LinkCase links[] = {
-    {ui::names::forumLink, "http://bbs.tarnwick.example", 0x00FF0000, 0x00FF0000, 0x00C56A31},
-    {ui::names::signInLink, "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000,
+    {ui::names::forumLink, "http://" + ui::forumHost, 0x00FF0000, 0x00FF0000, 0x00C56A31},
+    {ui::names::signInLink, "http://" + ui::forumHost + "/hack.php?H_name=qiandao", 0x00808000,
      0x00808000, 0x000000FF},
-    {ui::names::homeAreaLink, "http://bbs.tarnwick.example/index.php?m=area", 0x00000080,
+    {ui::names::homeAreaLink, "http://" + ui::forumHost + "/index.php?m=area", 0x00000080,
      0x00000080, 0x000000FF},
 };
 
@@ -104,9 +104,13 @@ class HyperLinkTest : public WebTest {
     toolkit::HyperLinker* link(const LinkCase& c) { return control<toolkit::HyperLinker>(c.name); }
 };
 
+// forumHost is the build's choice (bbs.tarnwick.example unless a forum names its own).
 TEST(WebAddresses, HomePageIsTheHostWithoutPathOrClosingSlash) {
-    EXPECT_EQ(ui::forumHost, QStringLiteral("bbs.tarnwick.example"));
-    EXPECT_EQ(ui::homePageUrl, QStringLiteral("http://bbs.tarnwick.example"));
+    const QUrl home(ui::homePageUrl);
+    EXPECT_TRUE(home.isValid());
+    EXPECT_EQ(home.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(home.authority(), ui::forumHost);
+    EXPECT_EQ(ui::homePageUrl, QStringLiteral("http://") + ui::forumHost);
 }
 
 TEST_F(HyperLinkTest, EachPressOpensTheLinksAddressOnceMore) {
@@ -114,12 +118,12 @@ TEST_F(HyperLinkTest, EachPressOpensTheLinksAddressOnceMore) {
         SCOPED_TRACE(c.name.toStdString());
         toolkit::HyperLinker* linker = link(c);
         ASSERT_NE(linker, nullptr);
-        EXPECT_EQ(linker->address(), QString::fromUtf8(c.address));
+        EXPECT_EQ(linker->address(), c.address);
         opened.clear();
         QTest::mouseClick(linker->widget(), Qt::LeftButton, {}, middleOf(linker->widget()));
-        EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.address)});
+        EXPECT_EQ(opened, QStringList{c.address});
         QTest::mouseClick(linker->widget(), Qt::LeftButton, {}, middleOf(linker->widget()));
-        EXPECT_EQ(opened, QStringList(2, QString::fromUtf8(c.address)));
+        EXPECT_EQ(opened, QStringList(2, c.address));
         EXPECT_TRUE(started.isEmpty());
     }
 }
@@ -131,7 +135,7 @@ TEST_F(HyperLinkTest, ThePressOpensNotTheRelease) {
         QWidget* widget = link(c)->widget();
         opened.clear();
         QTest::mousePress(widget, Qt::LeftButton, {}, middleOf(widget));
-        EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.address)});
+        EXPECT_EQ(opened, QStringList{c.address});
         // The button comes up outside the link: nothing more happens, nothing is taken back.
         QTest::mouseRelease(elsewhere, Qt::LeftButton, {}, middleOf(elsewhere));
         EXPECT_EQ(opened.size(), 1);

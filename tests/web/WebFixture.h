@@ -1,7 +1,10 @@
-// A loaded main window whose desktop "open" and program starts are recorded, not carried out.
+// A loaded main window whose desktop "open" and program starts are recorded, not carried out;
+// and a small web server on this machine.
 #pragma once
 
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "tests/support/MainWindowFixture.h"
 #include "toolkit/DesktopOpen.h"
@@ -36,4 +39,57 @@ class WebTest : public MainWindowTest {
     bool programStarts = true;
     QStringList opened;
     QList<QStringList> started;
+};
+
+// A web server on this machine that answers every request with one page, to tell a page
+// that loads from one that cannot be reached without a network.
+class LocalServer {
+  public:
+    explicit LocalServer(QByteArray status = "200 OK",
+                         QByteArray body = "<html><title>served</title><body>hello</body></html>")
+        : status_(std::move(status)), body_(std::move(body)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] { answer(); });
+        listen(0);
+    }
+
+    // Listens again on the port it had (0: any free port).
+    bool listen(quint16 port) {
+        const bool listening = server_.listen(QHostAddress::LocalHost, port);
+        if (listening) {
+            port_ = server_.serverPort();
+        }
+        return listening;
+    }
+    // Nobody answers at the address any more: a connection is refused.
+    void close() { server_.close(); }
+
+    quint16 port() const { return port_; }
+    QString url(const QString& path = QStringLiteral("/page.html")) const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
+    }
+    int served() const { return served_; }
+
+  private:
+    void answer() {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n")) {
+                    return;
+                }
+                ++served_;
+                socket->write("HTTP/1.1 " + status_ +
+                              "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                              QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
+                              body_);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    QTcpServer server_;
+    const QByteArray status_;
+    const QByteArray body_;
+    quint16 port_ = 0;
+    int served_ = 0;
 };

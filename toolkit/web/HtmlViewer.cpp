@@ -1,5 +1,7 @@
 #include "toolkit/web/HtmlViewer.h"
 
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -65,6 +67,9 @@ class BrowserPage : public QWebEnginePage {
                           QString* result) override {
         return !silent && QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
     }
+    // The page's console is for its authors; by default Qt prints it to our stderr.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
 };
 
 namespace {
@@ -78,25 +83,46 @@ QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
     auto* profile = new QWebEngineProfile;
     page = new BrowserPage(profile, view);
     profile->setParent(page);
+    // The pane shows a forum's pages: no plug-ins, and no PDF viewer loaded into it.
+    page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    page->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     view->setPage(page);
     return view;
 }
 
+// The browser asks for "http://host/" when given "http://host": an empty path is the root.
+bool sameAddress(QUrl a, QUrl b) {
+    for (QUrl* url : {&a, &b}) {
+        if (url->path().isEmpty()) {
+            url->setPath(QStringLiteral("/"));
+        }
+    }
+    return a == b;
+}
+
 }  // namespace
 
-HtmlViewer::HtmlViewer(Window* window, const ControlDesign& design)
+HtmlViewer::HtmlViewer(Window* window, const ControlDesign& design,
+                       const UnreachablePage& unreachablePage)
     : Control(window, design, nullptr) {
     adoptWidget(makeView(design, page_));
     loadWatch_ << QObject::connect(page_, &QWebEnginePage::loadStarted, [this] { ++loadsStarted_; })
-               << QObject::connect(page_, &QWebEnginePage::loadFinished, [this](bool ok) {
-                      ++loadsFinished_;
-                      lastLoadSucceeded_ = ok;
-                  });
+               << QObject::connect(page_, &QWebEnginePage::loadFinished,
+                                   [this](bool ok) {
+                                       ++loadsFinished_;
+                                       lastLoadSucceeded_ = ok;
+                                   })
+               << QObject::connect(page_, &QWebEnginePage::loadingChanged,
+                                   [this](const QWebEngineLoadingInfo& info) { watchLoad(info); });
     // The order is the component's: modes first, then the text size, then the one navigation.
     setOffline(design.offline);
     setSilent(design.silent);
     setTextSize(design.fontSize);
     if (!design.url.isEmpty()) {
+        homeAddress_ = design.url;
+        if (unreachablePage) {
+            unreachablePage_ = unreachablePage(design.url);
+        }
         navigate(design.url);
     }
 }
@@ -158,15 +184,33 @@ void HtmlViewer::setTextSize(int step) {
     }
 }
 
+void HtmlViewer::watchLoad(const QWebEngineLoadingInfo& info) {
+    // Only the pane's own address gets our page, and only when the site could not be reached:
+    // an error page that its server sent is the forum's own word.
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || unreachablePage_.isEmpty() ||
+        info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+        !sameAddress(info.url(), QUrl(homeAddress_))) {
+        return;
+    }
+    // Once the browser is done with its own error page, and unless another load began
+    // meanwhile (the user moved on). The page may outlive this object by a moment.
+    QTimer::singleShot(0, page_, [page = page_, failed = info.url(), html = unreachablePage_] {
+        if (!page->isLoading() && sameAddress(page->requestedUrl(), failed)) {
+            page->setHtml(html);
+        }
+    });
+}
+
 void HtmlViewer::navigate(const QString& address) {
     navigations_ << address;
     // A plain GET: no flags, no target frame, no form data, no extra headers.
     page_->load(QUrl(address));
 }
 
-void registerHtmlViewer() {
-    registerControlMaker(ControlKind::HtmlViewer, [](Window* window, const ControlDesign& design) {
-        return std::make_unique<HtmlViewer>(window, design);
+void registerHtmlViewer(UnreachablePage unreachablePage) {
+    registerControlMaker(ControlKind::HtmlViewer, [unreachablePage = std::move(unreachablePage)](
+                                                      Window* window, const ControlDesign& design) {
+        return std::make_unique<HtmlViewer>(window, design, unreachablePage);
     });
 }
 

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "toolkit/Control.h"
 
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 namespace toolkit {
 
 class BrowserPage;
+
+// The HTML of the page a pane shows when its address cannot be reached, given that address.
+using UnreachablePage = std::function<QString(const QString& address)>;
 
 class HtmlViewer : public Control {
   public:
@@ -20,8 +25,11 @@ class HtmlViewer : public Control {
 
     // Creates the embedded browser in the control's rectangle, applies the stored settings
     // (offline, silent, text size, in this order) and navigates to the stored `url` when there
-    // is one.
-    HtmlViewer(Window* window, const ControlDesign& design);
+    // is one. Whenever that address cannot be reached (no network, no such host, no answer),
+    // the pane shows `unreachablePage` instead of the browser's own error page; without one,
+    // the browser's stays.
+    HtmlViewer(Window* window, const ControlDesign& design,
+               const UnreachablePage& unreachablePage = {});
     ~HtmlViewer() override;
 
     // Whether `widget` is the pane or lies inside it (keys there belong to the page first).
@@ -52,6 +60,10 @@ class HtmlViewer : public Control {
     void navigate(const QString& address);
 
   private:
+    void watchLoad(const QWebEngineLoadingInfo& info);
+
+    QString homeAddress_;
+    QString unreachablePage_;
     BrowserPage* page_ = nullptr;
     QList<QMetaObject::Connection> loadWatch_;
     int textSizeStep_ = normalTextSize;
@@ -61,7 +73,8 @@ class HtmlViewer : public Control {
     bool lastLoadSucceeded_ = false;
 };
 
-// Lets windows build browser panes; call once before building a window that has one.
-void registerHtmlViewer();
+// Lets windows build browser panes, each showing `unreachablePage` when its address cannot be
+// reached; call once before building a window that has one.
+void registerHtmlViewer(UnreachablePage unreachablePage = {});
 
 }  // namespace toolkit
