@@ -2,52 +2,98 @@
 
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 namespace app {
 
 namespace {
 
 // Chromium's own network traffic (component updates, sync, field trials, safe-browsing lists)
-// is of no use to a pane that shows one forum; without a GPU device its GPU process only
-// fails and warns, so it is not started.
-QByteArray defaultChromiumFlags() {
+// is of no use to a pane that shows one forum. The pane draws in software (see below), so
+// Chromium needs no GPU either; one renderer process serves every page the pane shows.
+QByteArray defaultChromiumFlags(bool sandboxed) {
     QByteArray flags =
         "--disable-background-networking --disable-component-update --disable-sync "
         "--disable-domain-reliability --no-first-run --no-default-browser-check "
-        "--disable-gpu-shader-disk-cache";
-    const bool noGpuDevice = QDir(QStringLiteral("/dev/dri")).entryList(QDir::System).isEmpty();
-    if (noGpuDevice || qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        flags += " --disable-gpu";
+        "--disable-gpu --disable-gpu-shader-disk-cache --renderer-process-limit=1";
+    // The zygote processes exist to start sandboxed renderers quickly; without the sandbox
+    // they only hold memory.
+    if (!sandboxed) {
+        flags += " --no-zygote";
     }
     return flags;
 }
 
+// A D-Bus address names no characters outside this set unescaped.
+QByteArray dbusAddressValue(const QByteArray& path) {
+    return path.toPercentEncoding("/.-_*", "~", '%');
+}
+
+QtMessageHandler qtMessages = nullptr;
+
+// Qt warns on every start of a session that names no runtime folder (a root shell, say), and
+// then takes a folder of its own: nothing for the user to do.
+void dropNoticesWithoutAction(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    qtMessages(type, context, message);
+}
+
 }  // namespace
+
+void prepareQuietStart() {
+    // Messages that only inform (the browser engine's settings dump, its "sandboxing
+    // disabled" note as root) or help debugging are not printed; warnings and errors are.
+    // QT_LOGGING_RULES still overrides this.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    qtMessages = qInstallMessageHandler(dropNoticesWithoutAction);
+
+    // With no session bus named, libdbus "autolaunches" one for the X display, and that
+    // daemon outlives the program. Point D-Bus at the place where a user's session bus lives
+    // instead: a bus there is used, and otherwise the connection fails quietly.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty()) {
+            runtime = "/run/user/" + QByteArray::number(getuid());
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dbusAddressValue(runtime + "/bus"));
+    }
+}
 
 void prepareEmbeddedBrowser() {
     // Chromium will not start as root inside its sandbox (the whole process would exit), so
     // the sandbox is switched off then, and only then.
-    if (geteuid() == 0) {
+    const bool sandboxed = geteuid() != 0;
+    if (!sandboxed) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     // A user's own choice of flags wins over ours.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", defaultChromiumFlags());
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", defaultChromiumFlags(sandboxed));
+    }
+    // The pane is drawn by Qt Quick's software renderer: no OpenGL in the program at all,
+    // which spares the GL driver's memory (Mesa's software rasteriser with LLVM under Xvfb,
+    // about 50 MB) and a window composed through OpenGL at every caret blink.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    } else {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     }
     // The program writes no file but the card the user saves: no shader caches in the home
-    // folder from Qt's scene graph or the GL driver either.
+    // folder from Qt's scene graph or the GL driver either, when a user chooses OpenGL.
     if (!qEnvironmentVariableIsSet("QT_DISABLE_SHADER_DISK_CACHE")) {
         qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
     }
     if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DISABLE")) {
         qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     }
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 }  // namespace app

@@ -78,6 +78,7 @@ void chooseQtPlatform() {
 }
 
 int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
+    prepareQuietStart();
     prepareEmbeddedBrowser();
     chooseQtPlatform();
     // The program takes no arguments, and Qt's own (-reverse, -style, -platform...) must not
