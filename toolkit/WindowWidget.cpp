@@ -42,11 +42,16 @@ std::optional<QMargins> WindowWidget::frameExtents() const {
         return extents;
     }
     // Elsewhere, or under a window manager that does not publish its frame, Qt measures the
-    // frame from the window tree.
-    if (const QWindow* handle = windowHandle(); handle && !handle->frameMargins().isNull()) {
-        return handle->frameMargins();
+    // frame from the window tree. While the window is being reparented that measure can come
+    // out negative (the client's own size, subtracted): no frame is known yet then.
+    const QWindow* handle = windowHandle();
+    if (!handle) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const QMargins margins = handle->frameMargins();
+    const bool measured = !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 &&
+                          margins.right() >= 0 && margins.bottom() >= 0;
+    return measured ? std::optional<QMargins>(margins) : std::nullopt;
 }
 
 bool WindowWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {

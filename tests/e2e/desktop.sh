@@ -105,7 +105,7 @@ for launch in $(seq "$LAUNCHES"); do
     close_with_esc "$wid"
   fi
 done
-[ "$(sort -u "$OPENED_LOG")" = "http://bbs.tarnwick.example" ] ||
+[ "$(sort -u "$OPENED_LOG")" = "http://$FORUM_HOST" ] ||
   fail "opened '$(cat "$OPENED_LOG")', expected only the home page"
 [ "$(wc -l <"$OPENED_LOG")" -eq "$LAUNCHES" ] || fail "the home page was not opened once per run"
 echo "PASS: $WM: $LAUNCHES launches centred by the frame at 640 x 451, closed with status 0"

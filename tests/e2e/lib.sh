@@ -3,6 +3,8 @@
 set -euo pipefail
 
 MAIN_TITLE='Tarnwick个性名片制作工具  BY:zelk0731'
+# The forum's host the program was built for (CTest passes it on).
+FORUM_HOST=${NAMECARD_FORUM_HOST:-bbs.tarnwick.example}
 WORK=$(mktemp -d)
 XVFB_PID=
 APP_PID=

@@ -31,6 +31,6 @@ xdotool key Return
 wait_exit 30
 status=$EXIT_STATUS
 [ "$status" -eq 0 ] || { cat "$WORK/app.log" >&2; fail "exit status $status, expected 0"; }
-[ "$(cat "$OPENED_LOG")" = "http://bbs.tarnwick.example" ] ||
+[ "$(cat "$OPENED_LOG")" = "http://$FORUM_HOST" ] ||
   fail "opened '$(cat "$OPENED_LOG")', expected exactly the home page"
 echo "PASS: start, centred window, Esc, thank-you box, home page, exit 0"

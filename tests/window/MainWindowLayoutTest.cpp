@@ -10,6 +10,7 @@
 #include "toolkit/HyperLinker.h"
 #include "ui/design/ControlNames.h"
 #include "ui/design/MainWindowDesign.h"
+#include "ui/design/WebAddresses.h"
 
 namespace {
 
@@ -164,19 +165,18 @@ TEST_F(MainWindowTest, ControlsHaveTheirSettings) {
     }
     struct Link {
         QString name;
-        const char* address;
+        const char* path;  // after "http://" and the forum's host
         toolkit::ColorRef color, hover;
     };
     const Link links[] = {
-        {ui::names::forumLink, "http://bbs.tarnwick.example", 0x00FF0000, 0x00C56A31},
-        {ui::names::signInLink, "http://bbs.tarnwick.example/hack.php?H_name=qiandao", 0x00808000,
-         0x000000FF},
-        {ui::names::homeAreaLink, "http://bbs.tarnwick.example/index.php?m=area", 0x00000080,
-         0x000000FF},
+        {ui::names::forumLink, "", 0x00FF0000, 0x00C56A31},
+        {ui::names::signInLink, "/hack.php?H_name=qiandao", 0x00808000, 0x000000FF},
+        {ui::names::homeAreaLink, "/index.php?m=area", 0x00000080, 0x000000FF},
     };
     for (const Link& link : links) {
         auto* linker = control<toolkit::HyperLinker>(link.name);
-        EXPECT_EQ(linker->address(), QString::fromUtf8(link.address));
+        EXPECT_EQ(linker->address(),
+                  QStringLiteral("http://") + ui::forumHost + QString::fromUtf8(link.path));
         EXPECT_EQ(linker->currentColor(), link.color);
         EXPECT_EQ(linker->design().visitedColor, link.color);
         EXPECT_EQ(linker->design().hoverColor, link.hover);
