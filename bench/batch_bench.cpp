@@ -119,48 +119,29 @@ void batch(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
     state.SetItemsProcessed(state.iterations() * batchCards);
 }
 
-BENCHMARK_CAPTURE(oneCard, default_avatar_bmp, Avatar::Default, cli::ImageFormat::Bmp)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(oneCard, default_avatar_png, Avatar::Default, cli::ImageFormat::Png)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(oneCard, photo_avatar_bmp, Avatar::Photo, cli::ImageFormat::Bmp)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(oneCard, photo_avatar_png, Avatar::Photo, cli::ImageFormat::Png)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// One run of 1,000 cards is long enough to measure; the argument is --jobs.
-BENCHMARK_CAPTURE(batch, default_avatar_bmp, Avatar::Default, cli::ImageFormat::Bmp)
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(batch, default_avatar_png, Avatar::Default, cli::ImageFormat::Png)
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(batch, photo_avatar_bmp, Avatar::Photo, cli::ImageFormat::Bmp)
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(batch, photo_avatar_png, Avatar::Photo, cli::ImageFormat::Png)
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Every avatar with every format: alone, then in a batch of batchCards with one and two jobs
+// (one run of 1,000 cards is long enough to measure).
+void registerBenchmarks() {
+    const std::pair<const char*, Avatar> avatars[] = {{"default_avatar", Avatar::Default},
+                                                      {"photo_avatar", Avatar::Photo}};
+    const std::pair<const char*, cli::ImageFormat> formats[] = {{"bmp", cli::ImageFormat::Bmp},
+                                                                {"png", cli::ImageFormat::Png}};
+    for (const auto& [avatarName, avatar] : avatars) {
+        for (const auto& [formatName, format] : formats) {
+            const std::string name = std::string(avatarName) + "_" + formatName;
+            benchmark::RegisterBenchmark(("oneCard/" + name).c_str(), oneCard, avatar, format)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("batch/" + name).c_str(), batch, avatar, format)
+                ->ArgName("jobs")
+                ->Arg(1)
+                ->Arg(2)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+}
 
 }  // namespace
 
@@ -182,6 +163,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
