@@ -1,7 +1,7 @@
 // How long one card takes to compose, end to end (copy the template, decode it, test and
 // decode the avatar, draw it stretched, write the texts), beside the time Qt's own readers need
-// only to decode the same template and avatar. Every keystroke pays for one, since nothing is
-// cached.
+// only to decode the same template and avatar. Every keystroke pays for one: the avatar file
+// is read each time, and decoded again only when its bytes changed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <cstddef>
 #include <cstdio>
 
 #include "assets/Assets.h"
@@ -24,15 +25,17 @@ constexpr int bigAvatarWidth = 4000;
 constexpr int bigAvatarHeight = 3000;
 
 QString bigAvatarPath;
+QString otherBigAvatarPath;
 
 // Smooth colours with some fine detail, so the encoder has real work and so has the decoder.
-bool writeBigAvatar(const QString& path) {
+// `shade` makes photos of equal size with other bytes.
+bool writeBigAvatar(const QString& path, int shade) {
     QImage photo(bigAvatarWidth, bigAvatarHeight, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
         for (int x = 0; x < photo.width(); ++x) {
-            row[x] =
-                qRgb((x * 255) / bigAvatarWidth, (y * 255) / bigAvatarHeight, ((x ^ y) & 0x3F) * 4);
+            row[x] = qRgb((x * 255) / bigAvatarWidth, (y * 255) / bigAvatarHeight,
+                          (((x ^ y) & 0x3F) * 4 + shade) & 0xFF);
         }
     }
     return photo.save(path, "JPEG", 90);
@@ -51,10 +54,24 @@ void BM_RenderCardDefaultAvatar(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCardDefaultAvatar)->Unit(benchmark::kMicrosecond);
 
+// A keystroke: the avatar is the same photo as at the last redraw.
 void BM_RenderCardBigJpegAvatar(benchmark::State& state) {
     renderCardWithAvatar(state, bigAvatarPath);
 }
 BENCHMARK(BM_RenderCardBigJpegAvatar)->Unit(benchmark::kMillisecond);
+
+// The first redraw after the avatar changed: two photos in turn, each decoded at every redraw.
+void BM_RenderCardNewBigJpegAvatar(benchmark::State& state) {
+    const ui::CardRenderer renderer;
+    const QString photos[] = {bigAvatarPath, otherBigAvatarPath};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const QImage card = renderer.render(0, ui::initialCardTexts(), photos[next]);
+        next ^= 1;
+        benchmark::DoNotOptimize(card.constBits());
+    }
+}
+BENCHMARK(BM_RenderCardNewBigJpegAvatar)->Unit(benchmark::kMillisecond);
 
 QImage readWithQt(QIODevice& device) {
     QImageReader reader(&device);
@@ -132,7 +149,9 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     bigAvatarPath = dir.filePath(QStringLiteral("avatar.jpg"));
-    if (!dir.isValid() || !writeBigAvatar(bigAvatarPath)) {
+    otherBigAvatarPath = dir.filePath(QStringLiteral("other-avatar.jpg"));
+    if (!dir.isValid() || !writeBigAvatar(bigAvatarPath, 0) ||
+        !writeBigAvatar(otherBigAvatarPath, 1)) {
         std::fprintf(stderr, "render_bench: cannot write the test avatar\n");
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "pictures/decoders/LoadPicture.h"
 
 #include "pictures/decoders/BmpDecoder.h"
+#include "pictures/decoders/DecodeMemo.h"
 #include "pictures/decoders/FileBytes.h"
 #include "pictures/decoders/GifDecoder.h"
 #include "pictures/decoders/IconDecoder.h"
@@ -61,18 +62,7 @@ DecodeResult decodeKind(raster::PictureKind kind, std::span<const std::uint8_t> 
     return result;
 }
 
-}  // namespace
-
-DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize) {
-    raster::PictureKind kind{};
-    if (DecodeError error = detectKind(bytes.first(std::min(bytes.size(), headBytes)), kind);
-        error != DecodeError::Ok) {
-        return decodeFailure(error);
-    }
-    return decodeKind(kind, bytes, drawnSize);
-}
-
-DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize) {
+DecodeResult decodeFileKeeping(const std::string& path, DrawnSize drawnSize, DecodeMemo* memo) {
     PictureFile file;
     if (DecodeError error = file.open(path, maxFileBytes); error != DecodeError::Ok) {
         return decodeFailure(error);
@@ -88,7 +78,34 @@ DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize) {
     if (DecodeError error = file.readRest(); error != DecodeError::Ok) {
         return decodeFailure(error);
     }
-    return decodeKind(kind, file.bytes(), drawnSize);
+    if (memo == nullptr) {
+        return decodeKind(kind, file.bytes(), drawnSize);
+    }
+    if (std::optional<DecodeResult> kept = memo->find(file.bytes(), drawnSize)) {
+        return std::move(*kept);
+    }
+    DecodeResult result = decodeKind(kind, file.bytes(), drawnSize);
+    memo->keep(file.bytes(), drawnSize, result);
+    return result;
+}
+
+}  // namespace
+
+DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize) {
+    raster::PictureKind kind{};
+    if (DecodeError error = detectKind(bytes.first(std::min(bytes.size(), headBytes)), kind);
+        error != DecodeError::Ok) {
+        return decodeFailure(error);
+    }
+    return decodeKind(kind, bytes, drawnSize);
+}
+
+DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize) {
+    return decodeFileKeeping(path, drawnSize, nullptr);
+}
+
+DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize, DecodeMemo& memo) {
+    return decodeFileKeeping(path, drawnSize, &memo);
 }
 
 std::optional<raster::Picture> loadPictureFile(const std::string& fileName, DrawnSize drawnSize) {

@@ -23,6 +23,12 @@ inline constexpr std::uint64_t maxFileBytes = 256ull * 1024 * 1024;
 // With a drawn size, a JPEG far larger than it comes smaller (DrawnSize.h); without one, and
 // for every other kind, the picture comes at its full size.
 DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize = {});
+class DecodeMemo;
+
+// As above, reading the file every time but decoding it only when its bytes or the drawn size
+// differ from the last ones `memo` kept (DecodeMemo.h). Safe from several threads.
+DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize, DecodeMemo& memo);
+
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize = {});
 
 std::optional<raster::Picture> loadPictureFile(const std::string& fileName,

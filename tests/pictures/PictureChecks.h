@@ -1,12 +1,15 @@
 // Small helpers for looking at decoded pictures in tests.
 #pragma once
 
+#include <stdlib.h>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/pictures/builders/ByteWriter.h"
@@ -42,6 +45,25 @@ inline Bytes testDataBytes(const std::string& name) {
     std::ifstream in(testDataPath(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A folder of its own for a test's files, removed with everything in it.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "namecard-pictures-XXXXXX").string();
+        path_ =
+            ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 inline Bytes cutTo(const Bytes& bytes, std::size_t size) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
