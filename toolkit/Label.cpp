@@ -1,5 +1,7 @@
 #include "toolkit/Label.h"
 
+#include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -26,8 +28,32 @@ class LabelWidget : public QWidget {
     }
 
   protected:
+    // A label never changes once built, but the parts of it under other controls are painted
+    // again whenever those change (a caret blinking in an edit box over it, twice a second):
+    // it is drawn once, at its size and the screen's pixel ratio, and copied from then on.
     void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = size() * ratio;
+        if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) {
+            drawn_ = QImage(pixels, QImage::Format_RGB32);
+            drawn_.setDevicePixelRatio(ratio);
+            QPainter painter(&drawn_);
+            paintLabel(painter);
+        }
         QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), drawn_);
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) {
+            drawn_ = QImage();
+        }
+        QWidget::changeEvent(event);
+    }
+
+  private:
+    void paintLabel(QPainter& painter) {
+        painter.setFont(font());
         paintBackground(painter);
         QString text = design_.text;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -37,7 +63,6 @@ class LabelWidget : public QWidget {
         paintText(painter, text, QPoint(0, 0), toQColor(design_.textColor));
     }
 
-  private:
     void paintBackground(QPainter& painter) {
         if (design_.gradient.empty()) {
             painter.fillRect(rect(), backgroundColor(design_.backColor));
@@ -74,6 +99,7 @@ class LabelWidget : public QWidget {
     }
 
     const ControlDesign& design_;
+    QImage drawn_;
 };
 
 }  // namespace
