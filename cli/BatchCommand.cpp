@@ -203,14 +203,10 @@ int makeCards(const BatchRequest& request, const std::vector<BatchRow>& rows) {
 int runBatch(const QStringList& arguments) {
     QCommandLineParser parser;
     describe(parser);
-    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
+    if (const auto answer = parseCardCommandOrAnswer(parser, command, arguments)) {
         return *answer;
     }
     QString error;
-    if (parser.isSet(listTemplatesOption())) {
-        printOut(templateList());
-        return exitDone;
-    }
     const auto request = requestFrom(parser, error);
     if (!request) {
         return usageError(command, error);

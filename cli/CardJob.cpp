@@ -2,6 +2,7 @@
 
 #include "assets/Assets.h"
 #include "card/BuildTemplates.h"
+#include "cli/CommandLine.h"
 #include "pictures/decoders/LoadPicture.h"
 
 namespace cli {
@@ -73,6 +74,18 @@ QString templateList() {
         text += QStringLiteral("%1  %2\n").arg(number).arg(card::templateName(number));
     }
     return text;
+}
+
+std::optional<int> parseCardCommandOrAnswer(QCommandLineParser& parser, const QString& command,
+                                            const QStringList& arguments) {
+    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
+        return answer;
+    }
+    if (parser.isSet(listTemplatesOption())) {
+        printOut(templateList());
+        return exitDone;
+    }
+    return std::nullopt;
 }
 
 }  // namespace cli

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "card/RenderCard.h"
@@ -41,5 +43,10 @@ QString templateNumberRule(const QString& text);
 
 // One line per built-in template: its number and the name the window's chooser shows.
 QString templateList();
+
+// As parseOrAnswer (CommandLine.h), for a command that makes cards: --list-templates is
+// answered too, with templateList() on stdout.
+std::optional<int> parseCardCommandOrAnswer(QCommandLineParser& parser, const QString& command,
+                                            const QStringList& arguments);
 
 }  // namespace cli

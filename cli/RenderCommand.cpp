@@ -130,14 +130,10 @@ std::optional<RenderRequest> requestFrom(const QCommandLineParser& parser, QStri
 int runRender(const QStringList& arguments) {
     QCommandLineParser parser;
     describe(parser);
-    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
+    if (const auto answer = parseCardCommandOrAnswer(parser, command, arguments)) {
         return *answer;
     }
     QString error;
-    if (parser.isSet(listTemplatesOption())) {
-        printOut(templateList());
-        return exitDone;
-    }
     const auto request = requestFrom(parser, error);
     if (!request) {
         return usageError(command, error);
