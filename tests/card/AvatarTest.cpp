@@ -111,6 +111,24 @@ TEST_F(AvatarTest, EachKeystrokeInThePathDecidesAfresh) {
     EXPECT_TRUE(allNear(window_->card(), avatarBox, qRgb(20, 120, 220), 8));
 }
 
+// The avatar file is read at every redraw: a photo replaced on disk (same name, same size)
+// shows at the next keystroke in any box, and an unchanged one keeps showing.
+TEST_F(AvatarTest, PhotoChangedOnDiskShowsAtTheNextKeystroke) {
+    const QString photo = path("photo.jpg");
+    ASSERT_TRUE(solidImage(1600, 1200, qRgb(200, 30, 60)).save(photo, "JPEG"));
+    window_->setAvatar(photo);
+    QLineEdit* nickname = window_->editBox(ui::names::rowBoxes[0]).lineEdit();
+    ASSERT_NE(nickname, nullptr);
+
+    QTest::keyClicks(nickname, QStringLiteral("a"));
+    EXPECT_TRUE(allNear(window_->card(), avatarBox, qRgb(200, 30, 60), 8));
+    ASSERT_TRUE(solidImage(1600, 1200, qRgb(20, 120, 220)).save(photo, "JPEG"));
+    QTest::keyClicks(nickname, QStringLiteral("b"));
+    EXPECT_TRUE(allNear(window_->card(), avatarBox, qRgb(20, 120, 220), 8));
+    QTest::keyClicks(nickname, QStringLiteral("c"));
+    EXPECT_TRUE(allNear(window_->card(), avatarBox, qRgb(20, 120, 220), 8));
+}
+
 struct StretchCase {
     int width;
     int height;
