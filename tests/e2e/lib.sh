@@ -27,7 +27,9 @@ cleanup() {
     wait "$WM_PID" 2>/dev/null || true
   fi
   if [ -n "$XVFB_PID" ]; then
+    # Waited for, so that its display's sockets are gone before the next test picks a display.
     kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
   fi
   rm -rf "$WORK"
 }
@@ -49,6 +51,17 @@ start_x() {
   unset QT_QPA_PLATFORM
 }
 
+# Whether the test's X server still runs, with what it printed: for a program that could not
+# connect to it.
+x_server_state() {
+  if kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "Xvfb on $DISPLAY (pid $XVFB_PID) is running"
+  else
+    echo "Xvfb on $DISPLAY (pid $XVFB_PID) has ended"
+  fi
+  cat "$WORK/xvfb.log"
+}
+
 # Starts a program in the background with its output in $WORK/app.log.
 start_app() {
   "$@" >"$WORK/app.log" 2>&1 &
@@ -65,7 +78,7 @@ wait_window() {
       echo "$ids" | head -n1
       return 0
     fi
-    kill -0 "$APP_PID" 2>/dev/null || { cat "$WORK/app.log" >&2; fail "program ended while waiting for '$title'"; }
+    kill -0 "$APP_PID" 2>/dev/null || { cat "$WORK/app.log" >&2; x_server_state >&2; fail "program ended while waiting for '$title'"; }
     sleep 0.1
     tries=$((tries - 1))
   done
