@@ -110,12 +110,15 @@ DecodeError readIconPalette(std::span<const std::uint8_t> image, const IconImage
 struct IconLayout {
     std::size_t colourOffset = 0;
     std::size_t colourRowBytes = 0;
+    bool hasMask = false;
     std::size_t maskOffset = 0;
     std::size_t maskRowBytes = 0;
 };
 
 // The colour rows, then the 1-bit mask rows, both bottom-up and padded to 4 bytes; both must
-// lie wholly within the image data.
+// lie wholly within the image data. At 32 bits the mask may be left out (current icon tools
+// do, as the system draws such images from their alpha alone): then only the colour rows
+// must fit.
 DecodeError layOutIconImage(std::span<const std::uint8_t> image, const IconImageInfo& info,
                             std::uint64_t paletteEnd, IconLayout& layout) {
     const auto width = static_cast<std::uint64_t>(info.width);
@@ -132,7 +135,11 @@ DecodeError layOutIconImage(std::span<const std::uint8_t> image, const IconImage
         return DecodeError::TooManyPixels;
     }
     const std::uint64_t available = image.size() - paletteEnd;
-    if (*colourBytes > available || *maskBytes > available - *colourBytes) {
+    if (*colourBytes > available) {
+        return DecodeError::Truncated;
+    }
+    layout.hasMask = *maskBytes <= available - *colourBytes;
+    if (!layout.hasMask && info.bitsPerPixel != 32) {
         return DecodeError::Truncated;
     }
     layout.colourOffset = static_cast<std::size_t>(paletteEnd);
@@ -161,14 +168,16 @@ bool hasAlphaChannel(std::span<const std::uint8_t> image, const IconImageInfo& i
 }
 
 void decodeIconRows(std::span<const std::uint8_t> image, const IconImageInfo& info,
-                    const IconLayout& layout, const Palette& palette, raster::Picture& picture) {
-    const bool alphaChannel = hasAlphaChannel(image, info, layout);
+                    const IconLayout& layout, bool alphaChannel, const Palette& palette,
+                    raster::Picture& picture) {
     const auto width = static_cast<std::size_t>(picture.width);
     for (int y = 0; y < picture.height; ++y) {
         const std::size_t fileRow = static_cast<std::size_t>(picture.height - 1 - y);
         const std::uint8_t* colours =
             image.data() + layout.colourOffset + fileRow * layout.colourRowBytes;
-        const std::uint8_t* mask = image.data() + layout.maskOffset + fileRow * layout.maskRowBytes;
+        const std::uint8_t* mask =
+            alphaChannel ? nullptr
+                         : image.data() + layout.maskOffset + fileRow * layout.maskRowBytes;
         std::span<std::uint32_t> out =
             std::span(picture.pixels).subspan(static_cast<std::size_t>(y) * width, width);
         decodeDibRow(std::span(colours, layout.colourRowBytes), info.bitsPerPixel, palette, out);
@@ -226,12 +235,18 @@ DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind 
         error != DecodeError::Ok) {
         return decodeFailure(error);
     }
+    // Without a mask only the alpha channel tells what shows through; an image with neither
+    // is cut short.
+    const bool alphaChannel = hasAlphaChannel(image, info, layout);
+    if (!layout.hasMask && !alphaChannel) {
+        return decodeFailure(DecodeError::Truncated);
+    }
 
     std::optional<raster::Picture> picture = allocatePicture(kind, info.width, info.height);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }
-    decodeIconRows(image, info, layout, palette, *picture);
+    decodeIconRows(image, info, layout, alphaChannel, palette, *picture);
     picture->hasMask = true;
     return decodeSuccess(std::move(*picture));
 }

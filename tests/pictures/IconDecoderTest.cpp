@@ -82,17 +82,69 @@ TEST(IconDecoder, CursorIsItsOwnKind) {
     expectIconPixels(recipe, *result.picture);
 }
 
-TEST(IconDecoder, ThirtyTwoBitAlphaChannelReplacesTheMask) {
+// 32-bit entries: the fourth bytes are an alpha channel when any of them is not 0, and the
+// mask then adds nothing; tools leave the mask out of such images. An image whose mask is
+// missing and whose fourth bytes are all 0 has nothing that says what shows through.
+enum class ThirtyTwoBitShows { Alpha, Mask, Nothing };
+
+struct ThirtyTwoBitEntry {
+    const char* name;
+    bool alpha;                // fourth bytes that vary, some 0 and some 0xFF
+    std::size_t maskRowsKept;  // of the 4 mask rows
+    std::size_t colourBytesCut;
+    ThirtyTwoBitShows shows;
+};
+
+// Test names in CTest show the case's name, not its bytes.
+void PrintTo(const ThirtyTwoBitEntry& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThirtyTwoBitEntryTest : public testing::TestWithParam<ThirtyTwoBitEntry> {};
+
+TEST_P(ThirtyTwoBitEntryTest, DrawsWhatTheEntryCarries) {
+    const ThirtyTwoBitEntry& entry = GetParam();
     IconImageRecipe recipe = iconImageRecipe(4, 32);
-    for (std::size_t i = 0; i < recipe.dib.values.size(); ++i) {
-        recipe.dib.values[i] |= static_cast<std::uint32_t>(i * 16) << 24;
+    if (entry.alpha) {
+        for (std::size_t i = 0; i < recipe.dib.values.size(); ++i) {
+            recipe.dib.values[i] |= static_cast<std::uint32_t>(i * 17) << 24;
+        }
     }
-    const pictures::DecodeResult result = decode(iconFile({entryOf(recipe, 0)}));
+    IconEntry icon = entryOf(recipe, 0);
+    const std::size_t maskRowBytes = 4;  // 4 pixels of 1 bit, padded to 4 bytes
+    icon.image.resize(icon.image.size() - (4 - entry.maskRowsKept) * maskRowBytes -
+                      entry.colourBytesCut);
+    const pictures::DecodeResult result = decode(iconFile({icon}));
+
+    if (entry.shows == ThirtyTwoBitShows::Nothing) {
+        EXPECT_FALSE(result.picture);
+        EXPECT_EQ(pictures::decodeErrorName(result.error),
+                  pictures::decodeErrorName(DecodeError::Truncated));
+        return;
+    }
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
+    if (entry.shows == ThirtyTwoBitShows::Mask) {
+        expectIconPixels(recipe, *result.picture);
+        return;
+    }
+    EXPECT_TRUE(result.picture->hasMask);
     for (std::size_t i = 0; i < recipe.dib.values.size(); ++i) {
         EXPECT_EQ(result.picture->pixels[i], recipe.dib.values[i]) << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ThirtyTwoBitEntryTest,
+    testing::Values(
+        ThirtyTwoBitEntry{"MaskWithoutAlpha", false, 4, 0, ThirtyTwoBitShows::Mask},
+        ThirtyTwoBitEntry{"AlphaAndMask", true, 4, 0, ThirtyTwoBitShows::Alpha},
+        ThirtyTwoBitEntry{"AlphaWithoutMask", true, 0, 0, ThirtyTwoBitShows::Alpha},
+        ThirtyTwoBitEntry{"AlphaWithMaskCutShort", true, 2, 0, ThirtyTwoBitShows::Alpha},
+        ThirtyTwoBitEntry{"NeitherMaskNorAlpha", false, 0, 0, ThirtyTwoBitShows::Nothing},
+        ThirtyTwoBitEntry{"NoAlphaMaskCutShort", false, 3, 0, ThirtyTwoBitShows::Nothing},
+        ThirtyTwoBitEntry{"AlphaWithoutMaskColoursCutShort", true, 0, 1,
+                          ThirtyTwoBitShows::Nothing}),
+    [](const auto& info) { return info.param.name; });
 
 struct EntryChoice {
     const char* name;
@@ -161,7 +213,7 @@ std::vector<IconRejection> iconRejections() {
         {"BrokenPngImage", iconFile({png}), DecodeError::BadHeader},
         {"SixteenBit", iconFile({entryOf(sixteenBit, 0)}), DecodeError::Unsupported},
         {"Compressed", withU32(good, imageStart + 16, 1), DecodeError::Unsupported},
-        {"MaskMissing", iconFile({noMask}), DecodeError::Truncated},
+        {"TwentyFourBitMaskMissing", iconFile({noMask}), DecodeError::Truncated},
         {"ImageBeyondTheData", withU32(good, 6 + 12, 0xFFFFFF00u), DecodeError::Truncated},
         {"ImageSizeBeyondTheData", withU32(good, 6 + 8, 0x7FFFFFFFu), DecodeError::Truncated},
         {"DirectoryCutShort", cutTo(good, 14), DecodeError::Truncated},
