@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "pictures/decoders/ByteReader.h"
+#include "pictures/decoders/DibInfoHeader.h"
 #include "pictures/decoders/DibRows.h"
 #include "pictures/decoders/PictureSize.h"
 
@@ -10,9 +11,9 @@ namespace pictures {
 
 namespace {
 
-// The 14-byte file header and the 40-byte information header.
+// The 14-byte file header, then the information header.
 constexpr std::size_t fileHeaderBytes = 14;
-constexpr std::size_t headerBytes = 54;
+constexpr std::size_t headerBytes = fileHeaderBytes + dibInfoHeaderBytes;
 
 struct BmpInfo {
     std::uint32_t dataOffset = 0;
@@ -27,21 +28,23 @@ struct BmpInfo {
 
 DecodeError readBmpHeader(std::span<const std::uint8_t> data, BmpInfo& info) {
     ByteReader reader(data);
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint16_t bitsPerPixel = 0;
-    if (data.size() < headerBytes || !reader.seek(10) || !reader.u32le(info.dataOffset) ||
-        !reader.u32le(info.infoHeaderBytes) || !reader.i32le(width) || !reader.i32le(height) ||
-        !reader.seek(28) || !reader.u16le(bitsPerPixel) || !reader.u32le(info.compression) ||
-        !reader.seek(46) || !reader.u32le(info.coloursUsed)) {
+    DibInfoHeader header;
+    if (!reader.seek(10) || !reader.u32le(info.dataOffset)) {
         return DecodeError::Truncated;
     }
+    if (DecodeError error = readDibInfoHeader(data, fileHeaderBytes, header);
+        error != DecodeError::Ok) {
+        return error;
+    }
+    info.infoHeaderBytes = header.headerBytes;
     // A negative height marks rows stored top-down. Reading them bottom-up all the same would
     // show such a picture upside down, so the sign decides the row order.
-    info.topDown = height < 0;
-    info.width = std::llabs(static_cast<long long>(width));
-    info.height = std::llabs(static_cast<long long>(height));
-    info.bitsPerPixel = bitsPerPixel;
+    info.topDown = header.height < 0;
+    info.width = std::llabs(static_cast<long long>(header.width));
+    info.height = std::llabs(static_cast<long long>(header.height));
+    info.bitsPerPixel = header.bitsPerPixel;
+    info.compression = header.compression;
+    info.coloursUsed = header.coloursUsed;
     return DecodeError::Ok;
 }
 

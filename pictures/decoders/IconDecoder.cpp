@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pictures/decoders/ByteReader.h"
+#include "pictures/decoders/DibInfoHeader.h"
 #include "pictures/decoders/DibRows.h"
 #include "pictures/decoders/PictureKindDetection.h"
 #include "pictures/decoders/PictureSize.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::size_t iconDirHeaderBytes = 6;
 constexpr std::size_t iconDirEntryBytes = 16;
-constexpr std::uint32_t dibHeaderBytes = 40;
 
 struct IconDirEntry {
     std::uint8_t width = 0;
@@ -62,26 +62,23 @@ struct IconImageInfo {
 };
 
 DecodeError readIconImageHeader(std::span<const std::uint8_t> image, IconImageInfo& info) {
-    ByteReader reader(image);
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint16_t planes = 0;
-    std::uint16_t bitsPerPixel = 0;
-    if (!reader.u32le(info.headerBytes) || !reader.i32le(width) || !reader.i32le(height) ||
-        !reader.u16le(planes) || !reader.u16le(bitsPerPixel) || !reader.u32le(info.compression) ||
-        !reader.seek(32) || !reader.u32le(info.coloursUsed)) {
-        return DecodeError::Truncated;
+    DibInfoHeader header;
+    if (DecodeError error = readDibInfoHeader(image, 0, header); error != DecodeError::Ok) {
+        return error;
     }
-    if (info.headerBytes < dibHeaderBytes || info.headerBytes > image.size()) {
+    if (header.headerBytes < dibInfoHeaderBytes || header.headerBytes > image.size()) {
         return DecodeError::BadHeader;
     }
     // Icon images are always stored bottom-up with the mask: a negative height is not an icon.
-    if (width <= 0 || height <= 0) {
+    if (header.width <= 0 || header.height <= 0) {
         return DecodeError::BadHeader;
     }
-    info.width = width;
-    info.height = height / 2;
-    info.bitsPerPixel = bitsPerPixel;
+    info.headerBytes = header.headerBytes;
+    info.width = header.width;
+    info.height = header.height / 2;
+    info.bitsPerPixel = header.bitsPerPixel;
+    info.compression = header.compression;
+    info.coloursUsed = header.coloursUsed;
     return DecodeError::Ok;
 }
 
