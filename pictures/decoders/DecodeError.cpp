@@ -1,5 +1,9 @@
 #include "pictures/decoders/DecodeError.h"
 
+#include <string>
+
+#include "pictures/decoders/PictureKinds.h"
+
 namespace pictures {
 
 namespace {
@@ -23,8 +27,11 @@ ErrorText errorText(DecodeError error) {
             return {"FileTooLarge", "the file is too large"};
         case DecodeError::TooShort:
             return {"TooShort", "fewer than 6 bytes"};
-        case DecodeError::UnknownKind:
-            return {"UnknownKind", "not a JPEG, BMP, ICO, CUR, GIF, PCX or PNG picture"};
+        case DecodeError::UnknownKind: {
+            static const std::string message =
+                "not a " + std::string(readablePictureKinds) + " picture";
+            return {"UnknownKind", message};
+        }
         case DecodeError::BadHeader:
             return {"BadHeader", "the header is invalid"};
         case DecodeError::Unsupported:
