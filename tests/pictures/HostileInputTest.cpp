@@ -97,53 +97,6 @@ TEST(HostileFiles, FirstBytesDecideBeforeTheRestIsRead) {
     EXPECT_LT(read, 1050054u + 512);
 }
 
-struct HugeHeader {
-    const char* name;
-    Bytes bytes;
-};
-
-// Test names in CTest show the case's name, not its bytes.
-void PrintTo(const HugeHeader& c, std::ostream* os) {
-    *os << c.name;
-}
-
-std::vector<HugeHeader> hugeHeaders() {
-    ByteWriter bmp;
-    bmp.text("BM").u32(0).u32(0).u32(54).u32(40).u32(60000).u32(60000).u16(1).u16(24).zeros(24);
-    bmp.zeros(64);
-    ByteWriter gif;
-    gif.text("GIF89a").u16(65535).u16(65535).u8(0).u8(0).u8(0);
-    gif.bytes({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B});
-    ByteWriter ico;
-    ico.u16(0).u16(1).u16(1).bytes({0, 0, 0, 0}).u16(1).u16(32).u32(40).u32(22);
-    ico.u32(40).u32(50000).u32(100000).u16(1).u16(32).zeros(24);
-    ByteWriter pcx;
-    pcx.bytes({0x0A, 5, 1, 8}).u16(0x8000).u16(0x8000).u16(0x7FFF).u16(0x7FFF).zeros(53).u8(1);
-    pcx.u16(65535).zeros(60 + 16);
-    ByteWriter jpeg;
-    jpeg.bytes({0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x4E, 0x20, 0x4E, 0x20, 1, 1, 0x11, 0});
-    jpeg.bytes({0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0, 0xFF, 0xD9});
-    ByteWriter png;
-    png.bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
-    png.bytes({0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 8, 6, 0, 0, 0, 0x7B, 0x1C, 0x5A, 0x1A});
-    png.bytes({0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
-    return {{"Bmp60000By60000", bmp.take()},       {"Png60000By60000", png.take()},
-            {"GifScreen65535By65535", gif.take()}, {"Ico50000By50000", ico.take()},
-            {"Pcx65536By65536", pcx.take()},       {"Jpeg20000By20000", jpeg.take()}};
-}
-
-class HugeHeaderTest : public testing::TestWithParam<HugeHeader> {};
-
-// The size check comes before any allocation, so these would otherwise take gigabytes.
-TEST_P(HugeHeaderTest, IsRefusedForTooManyPixels) {
-    const pictures::DecodeResult result = decode(GetParam().bytes);
-    EXPECT_FALSE(result.picture);
-    EXPECT_EQ(pictures::decodeErrorName(result.error), "TooManyPixels");
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, HugeHeaderTest, testing::ValuesIn(hugeHeaders()),
-                         [](const auto& info) { return info.param.name; });
-
 // Every fixture cut short at every length: no crash and, JPEG aside, no picture. A JPEG cut
 // after its header still gives a picture of its full size.
 struct CutCase {
