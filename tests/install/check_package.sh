@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package that cpack made: exactly the installed files under /usr, and dependencies
-# on runtime packages only.
+# The Debian package that cpack made: exactly the installed files under /usr, dependencies on
+# runtime packages only, and nothing that lintian, appstreamcli or desktop-file-validate
+# objects to.
 #   check_package.sh PACKAGE.deb
 set -euo pipefail
 package=$1
@@ -19,4 +20,21 @@ done
 if grep -Eq -- '-dev\b|gtest|benchmark|xvfb|clang' <<<"$depends"; then
   fail "Depends names build or test packages: $depends"
 fi
+
+# What Debian's own tools say of the package and of the files software centres and menus read:
+# errors and warnings fail; lintian's informational notes are printed but pass.
+contents=$(mktemp -d)
+trap 'rm -rf "$contents"' EXIT
+dpkg-deb -x "$package" "$contents"
+desktop-file-validate "$contents/usr/share/applications/namecard.desktop" ||
+  fail "desktop-file-validate refuses the menu entry"
+for metainfo in "$contents"/usr/share/metainfo/*.metainfo.xml; do
+  report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) ||
+    fail "appstreamcli refuses $(basename "$metainfo"): $report"
+  ! grep -E '^[EW]:' <<<"$report" || fail "appstreamcli warns about $(basename "$metainfo")"
+done
+[ -n "${metainfo:-}" ] && [ -f "$metainfo" ] || fail "no AppStream metadata in the package"
+lintian --no-cfg --display-info --fail-on error,warning "$package" ||
+  fail "lintian reports errors or warnings"
+
 echo "check_package: $(basename "$package") holds the installed files; Depends: $depends"
