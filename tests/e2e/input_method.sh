@@ -147,16 +147,13 @@ xdotool key End
 # The card is read from the screen, not saved through the file dialog: keys typed into a window
 # that has just appeared (the dialog, then its completer's popup) can be lost (fcitx5) or
 # reordered (ibus) on their way through the Qt modules, which filter keys asynchronously.
-# Client-area places: the card at 54, 30 (centred inside the canvas's sunken border), the
-# nickname box at 472, 32.
+# The nickname box stands at client 472, 32.
 capture() {
   import -window "$wid" -depth 8 -crop "$3x$4+$1+$2" +repage "$5" 2>/dev/null
 }
 # How many pixels differ between two pictures of the same size.
 pixels_apart() { compare -metric AE "$1" "$2" null: 2>&1; }
-card_is() {
-  capture 54 30 300 140 "$WORK/shown.png" && [ "$(pixels_apart "$WORK/shown.png" "$1")" = 0 ]
-}
+card_is() { card_shown_is "$wid" "$1"; }
 capture_box() { capture 472 32 150 20 "$1"; }
 # The box shows the word being composed once it differs from before by more than the blinking
 # text cursor could make (14 pixels), and then stops changing but for the cursor.

@@ -18,8 +18,7 @@ fail() {
 cleanup() {
   if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
     kill "$APP_PID" 2>/dev/null || true
-    sleep 0.5
-    kill -9 "$APP_PID" 2>/dev/null || true
+    wait_until 5 process_gone "$APP_PID" || kill -9 "$APP_PID" 2>/dev/null || true
   fi
   if [ -n "$WM_PID" ]; then
     # The whole group: the window manager, its session bus and what that bus started.
@@ -141,7 +140,6 @@ save_through_dialog() {
   done
   [ -n "$dialog" ] || fail "no save dialog"
   focus "$dialog"
-  sleep 0.5
   xdotool type --delay 20 "$path"
   xdotool key Return
   for _ in $(seq 100); do
@@ -172,6 +170,25 @@ wait_until() {
     [ $tries -gt 0 ] || return 1
     sleep 0.1
   done
+}
+
+process_gone() {
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# Whether window $1 shows the card $2 (a BMP or PNG of 300 x 140), pixel for pixel: the card
+# stands at client 54, 30, centred inside the canvas's sunken border.
+card_shown_is() {
+  import -window "$1" -depth 8 -crop 300x140+54+30 +repage "$WORK/shown.png" 2>/dev/null &&
+    [ "$(compare -metric AE "$WORK/shown.png" "$2" null: 2>&1)" = 0 ]
+}
+
+# Waits until window $1 shows its first card, the one `namecard-cli render --sample` makes
+# ($2 is namecard-cli): the program has then started and handles what a person does.
+wait_first_card() {
+  "$2" render --sample -o "$WORK/first-card.bmp" || fail "namecard-cli render --sample failed"
+  wait_until 20 card_shown_is "$1" "$WORK/first-card.bmp" ||
+    fail "the window does not show its first card"
 }
 
 # Starts a window manager on the display (none, openbox, xfwm4 or metacity) with a home of its

@@ -10,7 +10,7 @@ start_x 1024x768
 install_recording_opener
 start_app "$NAMECARD"
 wid=$(wait_window "$MAIN_TITLE")
-sleep 1
+wait_first_card "$wid" "$CLI"
 focus "$wid"
 
 # Client coordinates: the settings frame's client area starts at 407, 8.
@@ -20,7 +20,6 @@ xdotool type --delay 50 'XYZ'
 click_at "$wid" 540 114    # the QQ box, 编辑框4; Tab moves on to the template chooser
 xdotool key Tab
 xdotool key Down           # the second template
-sleep 0.3
 click_at "$wid" 579 222    # 按钮1, "生成制作名片"
 
 target="$WORK/my card"

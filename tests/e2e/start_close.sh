@@ -9,6 +9,7 @@ start_x 1024x768
 install_recording_opener
 start_app "$NAMECARD"
 wid=$(wait_window "$MAIN_TITLE")
+# A second window would show within a second of the first: give it that time.
 sleep 1
 
 count=$(xdotool search --onlyvisible --name "^Tarnwick" | wc -l)
@@ -23,6 +24,7 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 focus "$wid"
 xdotool key Escape
 box=$(wait_window '信息：' 20)
+# Nothing may be opened while the box is up: give it the time it would take.
 sleep 0.5
 [ ! -s "$OPENED_LOG" ] || fail "the home page was opened before the box was dismissed"
 focus "$box"

@@ -16,7 +16,7 @@ QT_QPA_PLATFORM=xcb "$CLI" render --template 4 -o "$WORK/app/me.bmp" || fail "no
 cd "$WORK/elsewhere"
 start_app "$WORK/app/namecard"
 wid=$(wait_window "$MAIN_TITLE")
-sleep 1
+wait_first_card "$wid" "$CLI"
 focus "$wid"
 click_at "$wid" 547 186    # the avatar path box, 编辑框5
 xdotool type --delay 50 'me.bmp'
