@@ -2,6 +2,8 @@
 // namecard-cli, so that making cards never loads the synthesiser.
 //   namecard-tune --midi OUT.mid               writes the embedded tune
 //   namecard-tune --wav OUT.wav --seconds N    plays it as the window does and records N seconds
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,9 +57,14 @@ std::vector<std::uint8_t> wavHeader(std::uint32_t frames) {
     return header;
 }
 
+// A sample of the synthesiser's float output (full scale at 1) as 16-bit PCM.
+std::int16_t pcm16(float sample) {
+    return std::int16_t(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+}
+
 bool writeFile(const char* path, const std::uint8_t* bytes, std::size_t size, std::FILE* out) {
     if (std::fwrite(bytes, 1, size, out) != size) {
-        std::fprintf(stderr, "namecard-cli: cannot write %s\n", path);
+        std::fprintf(stderr, "namecard-tune: cannot write %s\n", path);
         return false;
     }
     return true;
@@ -78,7 +85,7 @@ int writeWav(const char* path, int seconds) {
     const std::string soundFont = music::findGeneralMidiSoundFont();
     if (soundFont.empty()) {
         std::fputs(
-            "namecard-cli: no General MIDI SoundFont found (install timgm6mb-soundfont or "
+            "namecard-tune: no General MIDI SoundFont found (install timgm6mb-soundfont or "
             "fluid-soundfont-gm)\n",
             stderr);
         return 1;
@@ -90,7 +97,7 @@ int writeWav(const char* path, int seconds) {
     music::MidiStream stream(settings);
     music::TunePlayer player(stream);
     if (!music::playInMode(player, assets::backgroundTune(), music::windowPlayMode)) {
-        std::fprintf(stderr, "namecard-cli: the synthesiser did not start with %s\n",
+        std::fprintf(stderr, "namecard-tune: the synthesiser did not start with %s\n",
                      soundFont.c_str());
         return 1;
     }
@@ -102,10 +109,16 @@ int writeWav(const char* path, int seconds) {
     const std::uint32_t frames = std::uint32_t(seconds) * sampleRate;
     const std::vector<std::uint8_t> header = wavHeader(frames);
     bool written = writeFile(path, header.data(), header.size(), out);
-    std::vector<std::int16_t> block(2 * 4410);
+    constexpr int blockFrames = 4410;
+    std::vector<float> left(blockFrames), right(blockFrames);
+    std::vector<std::int16_t> block(2 * blockFrames);
     for (std::uint32_t done = 0; written && done < frames;) {
-        const int count = int(std::min<std::uint32_t>(frames - done, block.size() / 2));
-        stream.renderBlock(block.data(), count);
+        const int count = int(std::min<std::uint32_t>(frames - done, blockFrames));
+        stream.render(left.data(), right.data(), count);
+        for (int i = 0; i < count; ++i) {
+            block[2 * i] = pcm16(left[i]);
+            block[2 * i + 1] = pcm16(right[i]);
+        }
         // WAV samples are little-endian, like this machine.
         written = writeFile(path, reinterpret_cast<const std::uint8_t*>(block.data()),
                             std::size_t(count) * 4, out);

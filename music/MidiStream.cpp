@@ -11,19 +11,21 @@ namespace {
 
 // Events are sent at the start of the block in which they fall due: 64 frames (1.5 ms at
 // 44.1 kHz) keeps them close to their time and matches FluidSynth's own block size.
-constexpr std::uint32_t framesPerBlock = 64;
-constexpr std::uint32_t defaultTempo = 500000;  // 120 beats per minute until told otherwise
+constexpr int framesPerBlock = 64;
 constexpr int maxOutputs = 16;
 
 }  // namespace
 
 MidiStream::MidiStream(MidiStreamSettings settings)
-    : settings_(std::move(settings)), sampleRate_(settings_.sampleRate) {}
+    : settings_(std::move(settings)),
+      sampleRate_(settings_.sampleRate),
+      clock_(std::uint32_t(std::max(sampleRate_, 1))) {}
 
 MidiStream::MidiStream(MidiEventSink& sink, int sampleRate)
     : settings_{.soundFont = {}, .clock = MidiClock::Manual, .gain = 0, .sampleRate = sampleRate},
       externalSink_(&sink),
-      sampleRate_(sampleRate) {}
+      sampleRate_(sampleRate),
+      clock_(std::uint32_t(std::max(sampleRate_, 1))) {}
 
 MidiStream::~MidiStream() {
     close();
@@ -52,10 +54,7 @@ bool MidiStream::open(DoneCallback done) {
         open_ = true;
         done_ = std::move(done);
         paused_ = true;
-        division_ = 96;
-        tempo_ = defaultTempo;
-        elapsedTicks_ = 0;
-        fraction_ = 0;
+        clock_ = TickClock(std::uint32_t(sampleRate_));
         framePosition_ = 0;
         headOffset_ = 0;
         completionQuit_ = false;
@@ -76,7 +75,7 @@ bool MidiStream::setTimeDivision(int ticksPerQuarter) {
     if (!open_ || ticksPerQuarter <= 0 || ticksPerQuarter > 0x7FFF) {
         return false;
     }
-    division_ = std::uint32_t(ticksPerQuarter);
+    clock_.setDivision(std::uint32_t(ticksPerQuarter));
     return true;
 }
 
@@ -115,13 +114,8 @@ bool MidiStream::stop() {
         return false;
     }
     paused_ = true;
-    while (!queue_.empty()) {
-        handBackLocked(*queue_.front());
-        queue_.pop_front();
-    }
-    headOffset_ = 0;
-    elapsedTicks_ = 0;
-    fraction_ = 0;
+    handBackAllLocked();
+    clock_.countFromNow();
     sink_->allNotesOff();
     return true;
 }
@@ -155,10 +149,7 @@ void MidiStream::close() {
             return;
         }
         open_ = false;
-        while (!queue_.empty()) {
-            handBackLocked(*queue_.front());
-            queue_.pop_front();
-        }
+        handBackAllLocked();
         completionQuit_ = true;
     }
     completionWake_.notify_all();
@@ -171,9 +162,14 @@ void MidiStream::close() {
     synth_.reset();
 }
 
-void MidiStream::handBackLocked(MidiBuffer& buffer) {
-    buffer.queued = false;
-    handedBack_.push_back(&buffer);
+// Through the completion thread: the caller of stop() or close() may hold its own lock.
+void MidiStream::handBackAllLocked() {
+    for (MidiBuffer* buffer : queue_) {
+        buffer->queued = false;
+        handedBack_.push_back(buffer);
+    }
+    queue_.clear();
+    headOffset_ = 0;
     completionWake_.notify_one();
 }
 
@@ -202,67 +198,67 @@ void MidiStream::advance(std::uint32_t frames) {
     playFrames(frames);
 }
 
-bool MidiStream::renderBlock(std::int16_t* interleavedStereo, int frames) {
+bool MidiStream::render(float* left, float* right, int frames) {
     if (!synth_ || settings_.clock != MidiClock::Manual || frames < 0) {
         return false;
     }
-    for (int done = 0; done < frames;) {
-        const int block = std::min<int>(framesPerBlock, frames - done);
-        playFrames(std::uint32_t(block));
-        synth_->renderInterleaved(interleavedStereo + 2 * done, block);
-        done += block;
-    }
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    float* outputs[2] = {left, right};
+    renderFrames(frames, 0, nullptr, 2, outputs);
     return true;
 }
 
 int MidiStream::renderAudio(void* self, int frames, int effectCount, float** effects,
                             int outputCount, float** outputs) {
-    auto* stream = static_cast<MidiStream*>(self);
     if (outputCount > maxOutputs || effectCount > maxOutputs) {
         return -1;
     }
-    float* outputsAt[maxOutputs];
-    float* effectsAt[maxOutputs];
-    for (int done = 0; done < frames;) {
-        const int block = std::min<int>(framesPerBlock, frames - done);
-        stream->playFrames(std::uint32_t(block));
-        for (int i = 0; i < outputCount; ++i) {
-            outputsAt[i] = outputs[i] + done;
-        }
-        for (int i = 0; effects != nullptr && i < effectCount; ++i) {
-            effectsAt[i] = effects[i] + done;
-        }
-        stream->synth_->process(block, effects != nullptr ? effectCount : 0, effectsAt, outputCount,
-                                outputsAt);
-        done += block;
-    }
+    static_cast<MidiStream*>(self)->renderFrames(frames, effects != nullptr ? effectCount : 0,
+                                                 effects, outputCount, outputs);
     return 0;
 }
 
+// Adds `frames` frames of music to the buffers, as FluidSynth's audio drivers hand them over.
+// The events that fall due within each block of 64 frames are sent before it is rendered, so
+// they keep their time within 1.5 ms whatever the size of the caller's blocks.
+void MidiStream::renderFrames(int frames, int effectCount, float** effects, int outputCount,
+                              float** outputs) {
+    float* outputsAt[maxOutputs];
+    float* effectsAt[maxOutputs];
+    for (int done = 0; done < frames;) {
+        const int block = std::min(framesPerBlock, frames - done);
+        playFrames(std::uint32_t(block));
+        for (int i = 0; i < outputCount; ++i) {
+            outputsAt[i] = outputs[i] + done;
+        }
+        for (int i = 0; i < effectCount; ++i) {
+            effectsAt[i] = effects[i] + done;
+        }
+        synth_->process(block, effectCount, effectsAt, outputCount, outputsAt);
+        done += block;
+    }
+}
+
 void MidiStream::playFrames(std::uint32_t frames) {
-    // Large steps are cut so that the clock's arithmetic stays within 64 bits.
-    constexpr std::uint32_t largestStep = 4096;
-    while (frames > 0) {
-        std::uint32_t step = std::min(frames, largestStep);
-        frames -= step;
-        for (;;) {
-            MidiBuffer* finished = nullptr;
-            DoneCallback done;
-            {
-                std::lock_guard lock(mutex_);
-                if (!open_) {
-                    return;
-                }
-                finished = sendDueEvents(step);
-                done = done_;
+    for (;;) {
+        MidiBuffer* finished = nullptr;
+        DoneCallback done;
+        {
+            std::lock_guard lock(mutex_);
+            if (!open_) {
+                return;
             }
-            if (finished == nullptr) {
-                break;
-            }
-            // The owner refills and queues it again before the clock moves on: no gap.
-            if (done) {
-                done(*finished);
-            }
+            finished = sendDueEvents(frames);
+            done = done_;
+        }
+        if (finished == nullptr) {
+            return;
+        }
+        // The owner refills and queues it again before the clock moves on, so the events of
+        // the next buffer that are due at once go out in this block too: no gap.
+        if (done) {
+            done(*finished);
         }
     }
 }
@@ -270,13 +266,11 @@ void MidiStream::playFrames(std::uint32_t frames) {
 // Sends the events due within the next `frames` frames and moves the clock. Stops early, with
 // `frames` cut to what is left, when a buffer is finished, and returns that buffer.
 MidiBuffer* MidiStream::sendDueEvents(std::uint32_t& frames) {
-    const std::uint64_t unitsPerFrame = std::uint64_t(division_) * 1000000;
     for (;;) {
         if (paused_ || queue_.empty()) {
             if (!paused_) {
                 // Nothing to play: the next buffer's first delta counts from when it comes.
-                elapsedTicks_ = 0;
-                fraction_ = 0;
+                clock_.countFromNow();
             }
             framePosition_ += frames;
             frames = 0;
@@ -290,47 +284,27 @@ MidiBuffer* MidiStream::sendDueEvents(std::uint32_t& frames) {
             return &head;
         }
         const MidiStreamEvent event = readMidiStreamEvent(head.data + headOffset_);
-        if (elapsedTicks_ < event.delta) {
-            const std::uint64_t unitsPerTick = std::uint64_t(tempo_) * std::uint64_t(sampleRate_);
-            const std::uint64_t ticksNeeded = event.delta - elapsedTicks_;
-            const std::uint64_t unitsAvailable = fraction_ + std::uint64_t(frames) * unitsPerFrame;
-            if (ticksNeeded > unitsAvailable / unitsPerTick) {
-                moveClock(frames);
-                frames = 0;
-                return nullptr;
-            }
-            const std::uint64_t unitsNeeded = ticksNeeded * unitsPerTick - fraction_;
-            const std::uint64_t framesNeeded = (unitsNeeded + unitsPerFrame - 1) / unitsPerFrame;
-            moveClock(framesNeeded);
-            frames -= std::uint32_t(framesNeeded);
+        const std::uint64_t wait = clock_.framesUntilDue(event.delta);
+        if (wait > frames) {
+            moveClock(frames);
+            frames = 0;
+            return nullptr;
         }
-        elapsedTicks_ -= event.delta;
+        moveClock(wait);
+        frames -= std::uint32_t(wait);
+        clock_.eventSent(event.delta);
         headOffset_ += midiStreamEventBytes;
         if (event.type() == MidiStreamEventType::ShortMessage) {
             sink_->shortMessage(event.parameters(), framePosition_);
         } else if (event.type() == MidiStreamEventType::Tempo) {
-            setTempo(event.parameters());
+            clock_.setTempo(event.parameters());
         }
     }
 }
 
 void MidiStream::moveClock(std::uint64_t frames) {
-    const std::uint64_t unitsPerTick = std::uint64_t(tempo_) * std::uint64_t(sampleRate_);
-    fraction_ += frames * std::uint64_t(division_) * 1000000;
-    elapsedTicks_ += fraction_ / unitsPerTick;
-    fraction_ %= unitsPerTick;
+    clock_.advance(frames);
     framePosition_ += frames;
-}
-
-void MidiStream::setTempo(std::uint32_t microsecondsPerQuarter) {
-    if (microsecondsPerQuarter == 0) {
-        return;  // no such tempo: keep the current one
-    }
-    // The part of a tick already elapsed stays the same part at the new tempo.
-    const long double part = static_cast<long double>(fraction_) / tempo_;
-    tempo_ = microsecondsPerQuarter;
-    const std::uint64_t unitsPerTick = std::uint64_t(tempo_) * std::uint64_t(sampleRate_);
-    fraction_ = std::min<std::uint64_t>(std::uint64_t(part * tempo_), unitsPerTick - 1);
 }
 
 }  // namespace music

@@ -6,14 +6,14 @@
 // block is rendered. Who asks for the blocks sets the pace:
 //   - MidiClock::AudioDevice: the desktop's audio output (PulseAudio when a server is
 //     reachable, else ALSA) asks from its own thread; music plays as it is heard.
-//   - MidiClock::Manual: the owner calls renderBlock() for samples it keeps (offline
-//     rendering), as fast as it likes.
+//   - MidiClock::Manual: the owner calls render() for samples it keeps (offline rendering), as
+//     fast as it likes. The samples are those the audio device would have been given.
 //   - A stream made on a MidiEventSink has no synthesiser at all: the owner calls advance()
 //     and the sink receives each message with the frame at which it fell due.
 //
-// Threads: every call but advance()/renderBlock() may come from any thread. A buffer that has
+// Threads: every call but advance()/render() may come from any thread. A buffer that has
 // played out is handed back on the thread that moves the clock (the audio thread, or the
-// caller of advance()/renderBlock()), right after its last event, so the owner can refill and
+// caller of advance()/render()), right after its last event, so the owner can refill and
 // queue it again with no gap. Buffers handed back by stop() or close() go through the stream's
 // own completion thread, never through the caller of stop(). The callback must not call
 // close(). The stream never holds its lock while it runs the callback.
@@ -30,6 +30,7 @@
 #include "music/MidiEventSink.h"
 #include "music/MidiOutputStream.h"
 #include "music/MidiStreamEvent.h"
+#include "music/TickClock.h"
 
 namespace music {
 
@@ -78,18 +79,20 @@ class MidiStream final : public MidiOutputStream {
     // Manual clock and sink streams: moves the clock by `frames`, sending the events that
     // fall due meanwhile.
     void advance(std::uint32_t frames);
-    // Manual clock: advance() and render the frames as interleaved 16-bit stereo.
-    bool renderBlock(std::int16_t* interleavedStereo, int frames);
+    // Manual clock: advance() and render the frames into `left` and `right`, which it
+    // overwrites.
+    bool render(float* left, float* right, int frames);
 
   private:
     static int renderAudio(void* self, int frames, int effectCount, float** effects,
                            int outputCount, float** outputs);
 
+    void renderFrames(int frames, int effectCount, float** effects, int outputCount,
+                      float** outputs);
     void playFrames(std::uint32_t frames);
     MidiBuffer* sendDueEvents(std::uint32_t& frames);
     void moveClock(std::uint64_t frames);
-    void setTempo(std::uint32_t microsecondsPerQuarter);
-    void handBackLocked(MidiBuffer& buffer);
+    void handBackAllLocked();
     void runCompletionThread();
 
     const MidiStreamSettings settings_;
@@ -106,13 +109,8 @@ class MidiStream final : public MidiOutputStream {
     std::size_t headOffset_ = 0;  // bytes of the head buffer already sent
     bool paused_ = true;
 
-    // The clock. Time is kept exactly in units of 1 / (tempo * sampleRate) of a tick, so a
-    // frame is division * 1e6 units and a tick is tempo * sampleRate units.
-    std::uint32_t division_ = 96;
-    std::uint32_t tempo_ = 500000;
-    std::uint64_t elapsedTicks_ = 0;  // whole ticks since the last event sent
-    std::uint64_t fraction_ = 0;      // units of the tick in progress
-    std::uint64_t framePosition_ = 0;
+    TickClock clock_;
+    std::uint64_t framePosition_ = 0;  // frames since open()
 
     std::thread completionThread_;
     std::condition_variable completionWake_;

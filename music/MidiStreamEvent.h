@@ -17,6 +17,10 @@ namespace music {
 
 inline constexpr std::size_t midiStreamEventBytes = 12;
 
+// Microseconds per quarter note until a tempo event says otherwise: 120 beats per minute, as
+// the Standard MIDI File format defines.
+inline constexpr std::uint32_t defaultTempo = 500000;
+
 enum class MidiStreamEventType : std::uint8_t { ShortMessage = 0, Tempo = 1 };
 
 struct MidiStreamEvent {

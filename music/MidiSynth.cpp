@@ -151,10 +151,6 @@ void MidiSynth::allNotesOff() {
     fluid_synth_all_notes_off(parts_->synth, -1);
 }
 
-void MidiSynth::renderInterleaved(std::int16_t* stereo, int frames) {
-    fluid_synth_write_s16(parts_->synth, frames, stereo, 0, 2, stereo, 1, 2);
-}
-
 void MidiSynth::process(int frames, int effectCount, float** effects, int outputCount,
                         float** outputs) {
     if (effectCount == 0) {

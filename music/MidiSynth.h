@@ -35,7 +35,6 @@ class MidiSynth final : public MidiEventSink {
     void shortMessage(std::uint32_t message, std::uint64_t frame) override;
     void allNotesOff() override;
 
-    void renderInterleaved(std::int16_t* stereo, int frames);
     // Adds `frames` frames to the driver's buffers (effects mixed in when it has none for them).
     void process(int frames, int effectCount, float** effects, int outputCount, float** outputs);
 

@@ -1,5 +1,6 @@
 #include "music/TunePlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -9,10 +10,20 @@ namespace music {
 
 namespace {
 
-// A stream's tempo until the tune sets its own: 120 beats per minute.
-constexpr std::uint32_t defaultTempo = 500000;
 // How long a stop waits for the stream to hand the buffers back.
 constexpr std::chrono::milliseconds stopTimeout{2000};
+
+// The stream's form of a file event: channel messages and tempos. Nothing for the rest
+// (system-exclusive and other meta events), which the stream has no use for.
+std::optional<std::uint32_t> streamEvent(const MidiTrackEvent& event) {
+    if (event.kind == MidiTrackEvent::Kind::Channel) {
+        return shortMessageEvent(event.status, event.data1, event.data2);
+    }
+    if (event.kind == MidiTrackEvent::Kind::Tempo && event.tempo != 0) {
+        return tempoEvent(event.tempo);
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -38,58 +49,23 @@ bool TunePlayer::isPlaying() const {
     return playing_;
 }
 
-std::size_t TunePlayer::bufferCapacity(int index) const {
-    return index >= 0 && index < bufferCount ? buffers_[index].capacity : 0;
-}
-
 bool TunePlayer::loadTune(std::span<const std::uint8_t> tune) {
     stopTune();
-    std::unique_lock lock(mutex_);
-    forgetTune();
-    const std::optional<MidiFileIndex> index = indexMidiFile(tune);
-    if (!index) {
-        return false;
+    std::optional<TrackMerger> merger = TrackMerger::read(tune);
+    // No callback comes before a buffer is queued, so the stream opens without our lock.
+    const bool opened =
+        merger && stream_.open([this](MidiBuffer& buffer) { onBufferDone(buffer); });
+    const bool divisionSet = opened && stream_.setTimeDivision(merger->division());
+    bool ready = false;
+    {
+        std::lock_guard lock(mutex_);
+        tune_ = divisionSet ? std::move(merger) : std::nullopt;
+        repeat_ = false;
+        streamOpen_ = opened;
+        ready = divisionSet && startFromTheBeginning();
     }
-    tune_.assign(tune.begin(), tune.end());
-    division_ = index->division;
-    for (const MidiTrackChunk& chunk : index->tracks) {
-        tracks_.push_back({chunk, {}, 0, false});
-    }
-    rewindTracks();
-    for (const Track& track : tracks_) {
-        // Only a track that is not empty can fail: its first delta time did not read.
-        if (track.finished && track.chunk.length != 0) {
-            forgetTune();
-            return false;
-        }
-    }
-    tempo_ = defaultTempo;
-    lock.unlock();
-
-    if (!stream_.open([this](MidiBuffer& buffer) { onBufferDone(buffer); })) {
-        lock.lock();
-        forgetTune();
-        return false;
-    }
-    bool ready = stream_.setTimeDivision(division_);
-    lock.lock();
-    streamOpen_ = true;
-    state_ = State::Playing;
-    for (MidiBuffer& buffer : buffers_) {
-        fillBuffer(buffer);
-    }
-    for (MidiBuffer& buffer : buffers_) {
-        ++buffersInStream_;
-        if (!ready || !stream_.prepare(buffer) || !stream_.queue(buffer)) {
-            --buffersInStream_;
-            ready = false;
-        }
-    }
-    lock.unlock();
-    if (!ready) {
+    if (opened && !ready) {
         stopTune();
-        std::lock_guard relock(mutex_);
-        forgetTune();
     }
     return ready;
 }
@@ -97,22 +73,13 @@ bool TunePlayer::loadTune(std::span<const std::uint8_t> tune) {
 bool TunePlayer::playTune(bool repeat) {
     {
         std::lock_guard lock(mutex_);
-        if (!streamOpen_ || tracks_.empty()) {
+        if (!streamOpen_ || !tune_) {
             return false;
         }
         repeat_ = repeat;
         if (state_ == State::Stopped) {
-            // Played to its end once: the stream is still open and the buffers prepared.
-            rewindTracks();
-            tempo_ = defaultTempo;
-            state_ = State::Playing;
-            for (MidiBuffer& buffer : buffers_) {
-                fillBuffer(buffer);
-                ++buffersInStream_;
-                if (!stream_.queue(buffer)) {
-                    --buffersInStream_;
-                }
-            }
+            // Played to its end once: the stream is still open and the buffers are ours.
+            startFromTheBeginning();
         } else if (state_ != State::Playing) {
             return false;
         }
@@ -168,6 +135,26 @@ void TunePlayer::stopTune() {
     }
 }
 
+// Under the lock, with the stream open: the tune from its first tick, as the stream hears it
+// after open() (at the default tempo), in both buffers. Whether both are queued.
+bool TunePlayer::startFromTheBeginning() {
+    rewind();
+    tempo_ = defaultTempo;
+    state_ = State::Playing;
+    for (MidiBuffer& buffer : buffers_) {
+        fillBuffer(buffer);
+    }
+    bool queued = true;
+    for (MidiBuffer& buffer : buffers_) {
+        ++buffersInStream_;
+        if (!queued || !stream_.prepare(buffer) || !stream_.queue(buffer)) {
+            --buffersInStream_;
+            queued = false;
+        }
+    }
+    return queued;
+}
+
 void TunePlayer::onBufferDone(MidiBuffer& buffer) {
     std::lock_guard lock(mutex_);
     --buffersInStream_;
@@ -189,107 +176,81 @@ void TunePlayer::onBufferDone(MidiBuffer& buffer) {
             // Played once to its end: ready to play again from its start.
             state_ = State::Stopped;
             playing_ = false;
-            rewindTracks();
         }
         buffersBack_.notify_all();
     }
 }
 
-void TunePlayer::forgetTune() {
-    tune_.clear();
-    tracks_.clear();
-    division_ = 0;
-    tempo_ = defaultTempo;
-    lastSentTick_ = 0;
-    tuneOver_ = false;
-    repeat_ = false;
-}
-
-void TunePlayer::rewindTracks() {
-    const MidiBytes file(tune_);
-    for (Track& track : tracks_) {
-        track.reader = MidiTrackReader(file, track.chunk);
-        track.nextTick = 0;
-        std::uint32_t delta = 0;
-        track.finished = track.chunk.length == 0 || !track.reader.readDelta(delta);
-        track.nextTick = delta;
-    }
+void TunePlayer::rewind() {
+    tune_->rewind();
     lastSentTick_ = 0;
     sentSinceRewind_ = false;
     tuneOver_ = false;
 }
 
-int TunePlayer::nextTrack() const {
-    int next = -1;
-    for (int i = 0; i < int(tracks_.size()); ++i) {
-        // Strictly smaller: on equal ticks the track that comes first in the file.
-        if (!tracks_[i].finished && (next < 0 || tracks_[i].nextTick < tracks_[next].nextTick)) {
-            next = i;
-        }
-    }
-    return next;
-}
-
 // The ticks of 60 ms of music at the current tempo: a buffer spans little more than that.
 std::uint64_t TunePlayer::spanLimit() const {
-    return std::uint64_t(division_) * 60000 / tempo_;
+    return std::uint64_t(tune_->division()) * 60000 / tempo_;
 }
 
 void TunePlayer::fillBuffer(MidiBuffer& buffer) {
     buffer.bytesRecorded = 0;
     std::uint64_t span = 0;  // ticks from the buffer's start to its last event
-    for (;;) {
-        if (buffer.capacity - buffer.bytesRecorded < midiStreamEventBytes) {
-            return;
-        }
+    while (buffer.capacity - buffer.bytesRecorded >= midiStreamEventBytes) {
         // Once the buffer spans more than the limit, one more event is still taken.
         const bool lastEvent = span > spanLimit();
-        const int trackIndex = nextTrack();
-        if (trackIndex < 0) {
-            // A pass that sent nothing, or took no time, would repeat forever in no time.
-            if (repeat_ && sentSinceRewind_ && lastSentTick_ > 0) {
-                rewindTracks();
-                continue;
-            }
+        const std::optional<StreamEventAt> next = nextStreamEvent();
+        if (!next) {
             tuneOver_ = true;
             return;
         }
-        Track& track = tracks_[trackIndex];
-        const std::uint64_t tick = track.nextTick;
-        MidiTrackEvent event;
-        if (!track.reader.readEvent(event)) {
-            track.finished = true;  // a cut or broken event ends its track
-            continue;
-        }
-        std::uint32_t delta = 0;
-        if (event.kind == MidiTrackEvent::Kind::EndOfTrack || !track.reader.readDelta(delta)) {
-            track.finished = true;
-        } else {
-            track.nextTick += delta;
-        }
-
-        std::uint32_t streamEvent = 0;
-        if (event.kind == MidiTrackEvent::Kind::Channel) {
-            streamEvent = shortMessageEvent(event.status, event.data1, event.data2);
-        } else if (event.kind == MidiTrackEvent::Kind::Tempo && event.tempo != 0) {
-            streamEvent = tempoEvent(event.tempo);
-            tempo_ = event.tempo;
-        } else {
-            // Dropped: the last-sent tick stays, so its time is carried into the next event.
-            continue;
-        }
-        const std::uint64_t ticks = tick - lastSentTick_;
-        const std::uint32_t streamDelta = std::uint32_t(
-            std::min<std::uint64_t>(ticks, std::numeric_limits<std::uint32_t>::max()));
-        writeMidiStreamEvent(buffer.data + buffer.bytesRecorded, {streamDelta, 0, streamEvent});
-        buffer.bytesRecorded += midiStreamEventBytes;
-        lastSentTick_ = tick;
-        span += ticks;
-        sentSinceRewind_ = true;
+        span += next->tick - lastSentTick_;
+        appendEvent(buffer, *next);
         if (lastEvent) {
             return;
         }
     }
+}
+
+// The next event for the stream in time order, into the next pass when the tune repeats.
+// Dropped events leave the last-sent tick where it is, so their time is carried into the next
+// event sent.
+std::optional<TunePlayer::StreamEventAt> TunePlayer::nextStreamEvent() {
+    TimedMidiEvent timed;
+    for (;;) {
+        if (!tune_->next(timed)) {
+            if (!startNextPass()) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (const std::optional<std::uint32_t> event = streamEvent(timed.event)) {
+            if (timed.event.kind == MidiTrackEvent::Kind::Tempo) {
+                tempo_ = timed.event.tempo;
+            }
+            return StreamEventAt{timed.tick, *event};
+        }
+    }
+}
+
+// The next pass follows the last event of this one at once: its first delta counts from tick 0.
+bool TunePlayer::startNextPass() {
+    // A pass that sent nothing, or took no time, would repeat forever in no time.
+    if (!repeat_ || !sentSinceRewind_ || lastSentTick_ == 0) {
+        return false;
+    }
+    rewind();
+    return true;
+}
+
+void TunePlayer::appendEvent(MidiBuffer& buffer, const StreamEventAt& event) {
+    const std::uint64_t ticks = event.tick - lastSentTick_;
+    const auto delta =
+        std::uint32_t(std::min<std::uint64_t>(ticks, std::numeric_limits<std::uint32_t>::max()));
+    writeMidiStreamEvent(buffer.data + buffer.bytesRecorded, {delta, 0, event.event});
+    buffer.bytesRecorded += midiStreamEventBytes;
+    lastSentTick_ = event.tick;
+    sentSinceRewind_ = true;
 }
 
 }  // namespace music

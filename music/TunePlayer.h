@@ -16,11 +16,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
-#include <vector>
 
-#include "music/MidiFile.h"
 #include "music/MidiOutputStream.h"
+#include "music/MidiStreamEvent.h"
+#include "music/TrackMerger.h"
 
 namespace music {
 
@@ -54,22 +55,21 @@ class TunePlayer {
 
     State state() const;
     bool isPlaying() const;
-    // The size of each of the two buffers the player ever gives the stream.
-    std::size_t bufferCapacity(int index) const;
 
   private:
-    struct Track {
-        MidiTrackChunk chunk;
-        MidiTrackReader reader;      // read position and last status byte
-        std::uint64_t nextTick = 0;  // absolute tick of the next event
-        bool finished = false;
+    // An event for the stream, at its tick in the current pass of the tune.
+    struct StreamEventAt {
+        std::uint64_t tick = 0;
+        std::uint32_t event = 0;
     };
 
+    bool startFromTheBeginning();
     void onBufferDone(MidiBuffer& buffer);
-    void rewindTracks();
     void fillBuffer(MidiBuffer& buffer);
-    int nextTrack() const;
-    void forgetTune();
+    std::optional<StreamEventAt> nextStreamEvent();
+    bool startNextPass();
+    void appendEvent(MidiBuffer& buffer, const StreamEventAt& event);
+    void rewind();
     std::uint64_t spanLimit() const;
 
     MidiOutputStream& stream_;
@@ -77,10 +77,8 @@ class TunePlayer {
     mutable std::mutex mutex_;
     std::condition_variable buffersBack_;
 
-    std::vector<std::uint8_t> tune_;
-    std::vector<Track> tracks_;
-    int division_ = 0;
-    std::uint32_t tempo_ = 0;
+    std::optional<TrackMerger> tune_;
+    std::uint32_t tempo_ = defaultTempo;
     std::uint64_t lastSentTick_ = 0;
     bool sentSinceRewind_ = false;  // a pass that sends nothing must not repeat forever
     bool tuneOver_ = false;

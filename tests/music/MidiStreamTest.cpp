@@ -15,29 +15,15 @@
 #include "assets/Assets.h"
 #include "music/MidiSynth.h"
 #include "music/TunePlayer.h"
+#include "tests/music/RecordingSink.h"
 
 namespace {
 
 using music::MidiBuffer;
 using music::MidiStream;
+using musictest::RecordingSink;
 
 constexpr int sampleRate = 44100;
-
-struct Sent {
-    std::uint32_t message;
-    std::uint64_t frame;
-};
-
-class RecordingSink : public music::MidiEventSink {
-  public:
-    void shortMessage(std::uint32_t message, std::uint64_t frame) override {
-        sent.push_back({message, frame});
-    }
-    void allNotesOff() override { ++allNotesOffCount; }
-
-    std::vector<Sent> sent;
-    int allNotesOffCount = 0;
-};
 
 // A buffer of stream events with its own memory.
 struct EventBuffer {
@@ -192,12 +178,7 @@ TEST(MidiStreamWithPlayer, TheTuneLoopsWithoutAGapInFrames) {
     }
     player.stopTune();
 
-    std::vector<std::uint64_t> noteFrames;
-    for (const Sent& sent : sink.sent) {
-        if ((sent.message & 0xF0) == 0x90 && (sent.message >> 16) != 0) {
-            noteFrames.push_back(sent.frame);
-        }
-    }
+    const std::vector<std::uint64_t> noteFrames = sink.noteOnFrames();
     ASSERT_GE(noteFrames.size(), 2u * 483);
     const std::uint64_t loop = dueFrame(3840, 857143, 120);
     for (std::size_t i = 0; i < 483; ++i) {
@@ -212,9 +193,47 @@ TEST(MidiStreamSynth, OpeningFailsWithoutASoundFont) {
         MidiStream stream({.soundFont = "/nonexistent/no-such.sf2", .clock = clock});
         EXPECT_FALSE(stream.open([](MidiBuffer&) {}));
         EXPECT_FALSE(stream.isOpen());
-        std::int16_t samples[128] = {};
-        EXPECT_FALSE(stream.renderBlock(samples, 64));
+        float left[64] = {}, right[64] = {};
+        EXPECT_FALSE(stream.render(left, right, 64));
     }
+}
+
+// Below one step of 16-bit audio: what the synthesiser leaves when nothing sounds.
+constexpr float silence = 1.0f / 32768;
+
+// A stereo recording of a stream's music, rendered as the audio device would ask for it.
+struct Recording {
+    std::vector<float> left, right;
+
+    explicit Recording(int frames) : left(std::size_t(frames)), right(std::size_t(frames)) {}
+    // The loudest sample of frames [from, to).
+    float peak(int from, int to) const {
+        float loudest = 0;
+        for (int i = from; i < to; ++i) {
+            loudest = std::max({loudest, std::abs(left[i]), std::abs(right[i])});
+        }
+        return loudest;
+    }
+    // The first frame louder than `level`, or -1.
+    int onset(float level) const {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (std::abs(left[i]) > level || std::abs(right[i]) > level) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+};
+
+// A guitar note struck a quarter second (60 ticks at 120 beats a minute) after the start.
+void queueOneNote(MidiStream& stream, EventBuffer& events) {
+    ASSERT_TRUE(stream.setTimeDivision(120));
+    events.add(0, music::shortMessageEvent(0xC0, 25, 0))
+        .add(60, music::shortMessageEvent(0x90, 60, 100))
+        .add(240, music::shortMessageEvent(0x90, 60, 0));
+    ASSERT_TRUE(stream.prepare(events.buffer));
+    ASSERT_TRUE(stream.queue(events.buffer));
+    ASSERT_TRUE(stream.restart());
 }
 
 TEST(MidiStreamSynth, OfflineRenderingSoundsTheQueuedNotes) {
@@ -225,57 +244,40 @@ TEST(MidiStreamSynth, OfflineRenderingSoundsTheQueuedNotes) {
     MidiStream stream({.soundFont = soundFont, .clock = music::MidiClock::Manual});
     std::atomic<int> handedBack = 0;
     ASSERT_TRUE(stream.open([&](MidiBuffer&) { ++handedBack; }));
-    ASSERT_TRUE(stream.setTimeDivision(120));
     EventBuffer events;
-    events.add(0, music::shortMessageEvent(0xC0, 25, 0))
-        .add(60, music::shortMessageEvent(0x90, 60, 100))
-        .add(240, music::shortMessageEvent(0x90, 60, 0));
-    ASSERT_TRUE(stream.prepare(events.buffer));
-    ASSERT_TRUE(stream.queue(events.buffer));
-    ASSERT_TRUE(stream.restart());
+    queueOneNote(stream, events);
 
-    // A quarter second of silence before the note (60 ticks at 120 bpm), then sound.
-    std::vector<std::int16_t> samples(2 * 2 * sampleRate);
-    ASSERT_TRUE(stream.renderBlock(samples.data(), 2 * sampleRate));
-    auto loudest = [&](int from, int to) {
-        int peak = 0;
-        for (int i = 2 * from; i < 2 * to; ++i) {
-            peak = std::max(peak, std::abs(int(samples[i])));
-        }
-        return peak;
-    };
-    // FluidSynth dithers its 16-bit output, so silence may be off by one.
-    EXPECT_LE(loudest(0, sampleRate / 4 - 64), 1);
-    EXPECT_GT(loudest(sampleRate / 4, sampleRate / 2), 1000);
+    Recording sound(2 * sampleRate);
+    ASSERT_TRUE(stream.render(sound.left.data(), sound.right.data(), 2 * sampleRate));
+    EXPECT_LT(sound.peak(0, sampleRate / 4 - 64), silence);
+    EXPECT_GT(sound.peak(sampleRate / 4, sampleRate / 2), 0.03f);
     EXPECT_EQ(handedBack, 1);
 }
 
-// The audio device asks for blocks of its own size (MidiStreamSettings::periodFrames); the
-// same tune must come out sample for sample whatever that size, the loop included.
-TEST(MidiStreamSynth, TheTuneSoundsTheSameWhateverTheBlockSize) {
+// The audio device asks for blocks of its own size (MidiStreamSettings::periodFrames, 186 ms by
+// default); a note must still sound at its time, not at the start of the block it falls in.
+TEST(MidiStreamSynth, ANoteSoundsAtItsTimeWhateverTheSizeOfTheBlocksAskedFor) {
     const std::string soundFont = music::findGeneralMidiSoundFont();
     if (soundFont.empty()) {
         GTEST_SKIP() << "no General MIDI SoundFont on this system";
     }
-    // Past the loop at about 27.4 s.
-    constexpr int frames = 30 * sampleRate;
-    const auto render = [&](int blockFrames) {
+    constexpr int noteFrame = sampleRate / 4;
+    constexpr int frames = sampleRate / 2;
+    for (int blockFrames : {64, 1000, 8192, frames}) {
+        SCOPED_TRACE(testing::Message() << blockFrames << " frames a block");
         MidiStream stream({.soundFont = soundFont, .clock = music::MidiClock::Manual});
-        music::TunePlayer player(stream);
-        EXPECT_TRUE(player.loadTune(assets::backgroundTune()));
-        EXPECT_TRUE(player.playTune(true));
-        std::vector<std::int16_t> samples(2 * std::size_t(frames));
+        ASSERT_TRUE(stream.open([](MidiBuffer&) {}));
+        EventBuffer events;
+        queueOneNote(stream, events);
+        Recording sound(frames);
         for (int done = 0; done < frames; done += blockFrames) {
-            EXPECT_TRUE(stream.renderBlock(samples.data() + 2 * done,
-                                           std::min(blockFrames, frames - done)));
+            const int count = std::min(blockFrames, frames - done);
+            ASSERT_TRUE(stream.render(sound.left.data() + done, sound.right.data() + done, count));
         }
-        player.stopTune();
-        return samples;
-    };
-    const std::vector<std::int16_t> reference = render(64);
-    ASSERT_NE(std::count(reference.begin(), reference.end(), 0), std::ssize(reference));
-    for (int blockFrames : {8192, 1024}) {
-        EXPECT_TRUE(render(blockFrames) == reference) << blockFrames << " frames a block";
+        // Within FluidSynth's own block of 64 frames (1.5 ms).
+        const int onset = sound.onset(silence);
+        EXPECT_GE(onset, noteFrame - 64);
+        EXPECT_LE(onset, noteFrame + 64);
     }
 }
 

@@ -3,20 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "assets/Assets.h"
+#include "music/MidiStream.h"
 #include "tests/music/FakeMidiStream.h"
+#include "tests/music/RecordingSink.h"
 #include "tests/music/SmfBuilder.h"
 
 namespace {
 
+using music::MidiStream;
 using music::MidiStreamEventType;
 using music::TunePlayer;
 using musictest::FakeMidiStream;
 using musictest::midiFile;
 using musictest::PlayedEvent;
+using musictest::RecordingSink;
 using musictest::Track;
 
 constexpr std::uint32_t message(int status, int data1, int data2 = 0) {
@@ -53,65 +58,123 @@ TEST_F(TunePlayerTest, LoadingQueuesTwoBuffersOnAPausedStreamAndPlayingStartsIt)
     EXPECT_TRUE(player.isPlaying());
 }
 
-// A buffer is full below 12 free bytes: 85 events of 12 bytes in 1024.
-TEST_F(TunePlayerTest, ABufferHoldsAtMost85Events) {
+// What a listener hears: the player's events through the real stream clock, each with the
+// frame at which it falls due.
+class TunePlayerHeard : public ::testing::Test {
+  protected:
+    // 500 ticks a quarter at the default half a second a quarter: a tick is a frame.
+    static constexpr int sampleRate = 1000;
+    RecordingSink sink;
+    MidiStream stream{sink, sampleRate};
+    TunePlayer player{stream};
+};
+
+// More notes at one tick than a buffer of stream events can hold: they all still sound at
+// that tick.
+TEST_F(TunePlayerHeard, AChordOfMoreNotesThanABufferHoldsSoundsWhole) {
     Track track;
     for (int i = 0; i < 100; ++i) {
-        track.note(0, 0, 40 + i % 40, 100);
+        track.note(0, i % 9, 28 + i, 100);
     }
-    track.note(1000, 0, 60, 100).end();
-    loadAndPlay(midiFile(0, 120, {track}), false);
-    stream.playAll();
+    track.note(500, 0, 60, 100).end();
+    ASSERT_TRUE(player.loadTune(midiFile(0, 500, {track})));
+    ASSERT_TRUE(player.playTune(false));
+    stream.advance(2 * sampleRate);
 
-    ASSERT_EQ(stream.bytesPlayed.size(), 2u);
-    EXPECT_EQ(stream.bytesPlayed[0], 85u * 12);
-    EXPECT_EQ(stream.bytesPlayed[1], 16u * 12);
-    EXPECT_EQ(stream.played.back().tick, 1000u);
+    const std::vector<std::uint64_t> frames = sink.noteOnFrames();
+    ASSERT_EQ(frames.size(), 101u);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), 0u), 100);
+    EXPECT_EQ(frames.back(), 500u);
 }
 
-// Each buffer covers about 60 ms: once its events span more than T ticks from the buffer's
-// start, one more event is taken and the next one waits. T is 8 ticks for the tune.
-TEST_F(TunePlayerTest, ABufferClosesOneEventAfterSpanningMoreThanSixtyMilliseconds) {
-    constexpr std::uint64_t limit = 120 * 60000 / 857143;
-    ASSERT_EQ(limit, 8u);
-    loadAndPlay(realTune(), true);
-    for (int i = 0; i < 600; ++i) {
-        ASSERT_TRUE(stream.playNext());
-    }
-    int closedBySpan = 0;
-    for (const std::vector<PlayedEvent>& buffer : stream.buffersPlayed) {
-        ASSERT_FALSE(buffer.empty());
-        const std::uint64_t start = buffer.front().tick - buffer.front().event.delta;
-        const std::size_t n = buffer.size();
-        if (n == 85) {
-            // Full: the event before the last did not close it.
-            EXPECT_LE(buffer[n - 3].tick - start, limit);
-            continue;
-        }
-        ++closedBySpan;
-        // The second to last event had passed the limit; none before it had.
-        ASSERT_GE(n, 2u);
-        EXPECT_GT(buffer[n - 2].tick - start, limit);
-        if (n >= 3) {
-            EXPECT_LE(buffer[n - 3].tick - start, limit);
-        }
-    }
-    EXPECT_GT(closedBySpan, 500);
-}
-
-TEST_F(TunePlayerTest, ASpanLimitFollowsTheTempo) {
-    // 120 ticks a quarter at 1 second a quarter: 60 ms is 7.2 ticks, so 7.
+// Thousands of events, far more than two buffers hold, and a tempo change halfway: every
+// message arrives once, in order, at its frame (a tick a frame, then two frames a tick).
+TEST_F(TunePlayerHeard, EveryEventOfALongTuneSoundsAtItsTime) {
+    constexpr std::uint32_t notes = 3000, slowerFrom = 3000;
     Track track;
-    track.tempo(0, 1000000);
-    for (int i = 0; i < 20; ++i) {
-        track.note(i == 0 ? 0 : 5, 0, 60, 100);
+    for (std::uint32_t i = 0; i < notes; ++i) {
+        std::uint32_t delta = i == 0 ? 0 : 1;
+        if (2 * i == slowerFrom) {
+            track.tempo(delta, 1000000);
+            delta = 0;
+        }
+        const auto key = std::uint8_t(36 + i % 60);
+        track.note(delta, int(i % 16), key, 100).note(1, int(i % 16), key, 0);
     }
     track.end();
-    loadAndPlay(midiFile(0, 120, {track}), false);
-    stream.playAll();
-    // Events every 5 ticks: the span passes 7 at the third note (10 ticks), one more follows.
-    ASSERT_GE(stream.buffersPlayed.size(), 2u);
-    EXPECT_EQ(stream.buffersPlayed[0].size(), 5u);  // tempo, notes at 0, 5, 10, 15
+    ASSERT_TRUE(player.loadTune(midiFile(0, 500, {track})));
+    ASSERT_TRUE(player.playTune(false));
+    stream.advance(20 * sampleRate);
+
+    ASSERT_EQ(sink.sent.size(), 2u * notes);
+    for (std::uint32_t i = 0; i < 2 * notes; ++i) {
+        const std::uint32_t tick = i;  // a note every 2 ticks, its end a tick later
+        const std::uint64_t frame =
+            tick <= slowerFrom ? tick : slowerFrom + 2 * (tick - slowerFrom);
+        ASSERT_EQ(sink.sent[i].frame, frame) << "event " << i;
+        ASSERT_EQ(sink.sent[i].message & 0xFF, 0x90u | (i / 2) % 16) << "event " << i;
+    }
+}
+
+struct SpanCase {
+    const char* name;
+    std::vector<std::uint8_t> tune;
+    bool repeat;
+};
+
+// A tune of notes every 5 ticks at 120 ticks a quarter, at the given tempo.
+std::vector<std::uint8_t> evenNotes(std::uint32_t tempo) {
+    Track track;
+    track.tempo(0, tempo);
+    for (int i = 0; i < 200; ++i) {
+        track.note(i == 0 ? 0 : 5, 0, 60, i % 2 == 0 ? 100 : 0);
+    }
+    return midiFile(0, 120, {track.end()});
+}
+
+// Each buffer the stream is given carries about 60 ms of music, so that a stop is heard at
+// once: once its events reach more than 60 ms past the buffer's start (at the tempo then in
+// force), one more event is taken and the next waits; only a full buffer closes earlier.
+TEST(TunePlayerBuffers, EachCarriesAboutSixtyMillisecondsOfMusic) {
+    const std::vector<SpanCase> cases = {
+        {"the embedded tune, 70 beats a minute", realTune(), true},
+        {"a second a quarter", evenNotes(1000000), false},
+        {"a quarter second a quarter", evenNotes(250000), false},
+    };
+    for (const SpanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMidiStream stream;
+        TunePlayer player(stream);
+        ASSERT_TRUE(player.loadTune(c.tune));
+        ASSERT_TRUE(player.playTune(c.repeat));
+        for (int i = 0; i < 300 && stream.playNext(); ++i) {
+        }
+        const int division = stream.division;
+        std::uint32_t tempo = music::defaultTempo;
+        for (std::size_t b = 0; b + 1 < stream.buffersPlayed.size(); ++b) {
+            const std::vector<PlayedEvent>& buffer = stream.buffersPlayed[b];
+            ASSERT_FALSE(buffer.empty());
+            const std::uint64_t start = buffer.front().tick - buffer.front().event.delta;
+            // Microseconds from the buffer's start to each of its events, at the tempo then.
+            std::vector<std::uint64_t> reach;
+            for (const PlayedEvent& played : buffer) {
+                if (played.event.type() == MidiStreamEventType::Tempo) {
+                    tempo = played.event.parameters();
+                }
+                reach.push_back((played.tick - start) * tempo / std::uint64_t(division));
+            }
+            const std::size_t n = buffer.size();
+            for (std::size_t i = 0; i + 2 < n; ++i) {
+                ASSERT_LE(reach[i], 60000u) << "buffer " << b << " event " << i;
+            }
+            const bool full = stream.bytesPlayed[b] + music::midiStreamEventBytes > 1024;
+            if (!full) {
+                ASSERT_GE(n, 2u) << "buffer " << b;
+                ASSERT_GT(reach[n - 2], 60000u) << "buffer " << b;
+            }
+        }
+        EXPECT_GT(stream.buffersPlayed.size(), 20u);
+    }
 }
 
 TEST_F(TunePlayerTest, RunningStatusIsFollowed) {
@@ -247,9 +310,6 @@ TEST_F(TunePlayerTest, MemoryStaysTwoBuffersOf1024BytesWhateverTheTuneLength) {
     EXPECT_EQ(stream.addresses.size(), 2u);
     EXPECT_EQ(stream.capacities, std::set<std::uint32_t>{1024});
     EXPECT_LE(stream.maxQueued, 2u);
-    EXPECT_EQ(player.bufferCapacity(0), 1024u);
-    EXPECT_EQ(player.bufferCapacity(1), 1024u);
-    EXPECT_EQ(player.bufferCapacity(2), 0u);
 }
 
 TEST_F(TunePlayerTest, APlayOnceTuneEndsStoppedAndCanPlayAgainFromItsStart) {
