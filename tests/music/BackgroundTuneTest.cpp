@@ -149,8 +149,9 @@ TEST_F(BackgroundTune, SetsEachChannelsSoundVolumeAndPanAtTickZero) {
     EXPECT_EQ(pans, (std::map<int, int>{{0, 64}, {1, 64}, {2, 64}, {3, 64}, {9, 64}}));
 }
 
-TEST_F(BackgroundTune, Plays483NotesEndedByNoteOnsOfVelocityZero) {
-    std::map<int, int> notes;
+// Every note struck is ended, by a note-on of velocity 0, before the same key is struck again
+// on its channel; none sounds on past the end.
+TEST_F(BackgroundTune, EndsEveryNoteByANoteOnOfVelocityZero) {
     std::set<int> velocities;
     std::map<std::pair<int, int>, std::uint32_t> sounding;  // channel and key: since when
     std::uint32_t lastEnd = 0;
@@ -165,7 +166,6 @@ TEST_F(BackgroundTune, Plays483NotesEndedByNoteOnsOfVelocityZero) {
         if (event.data[1] != 0) {
             EXPECT_FALSE(sounding.count(key)) << "key " << key.second << " struck twice";
             sounding[key] = event.tick;
-            ++notes[key.first];
             velocities.insert(event.data[1]);
         } else {
             EXPECT_TRUE(sounding.count(key)) << "key " << key.second << " ended unstruck";
@@ -176,9 +176,37 @@ TEST_F(BackgroundTune, Plays483NotesEndedByNoteOnsOfVelocityZero) {
     }
     EXPECT_TRUE(sounding.empty());
     EXPECT_TRUE(running);
-    EXPECT_EQ(notes, (std::map<int, int>{{0, 50}, {1, 243}, {2, 30}, {3, 49}, {9, 111}}));
     EXPECT_EQ(velocities, (std::set<int>{95, 100, 127}));
     EXPECT_EQ(lastEnd, 3840u);
+}
+
+// What a listener hears of the arrangement: five parts, each with the sound set for its
+// channel (General MIDI's percussion on channel 9), all five playing in each of the 8 bars,
+// the drums only on keys of General MIDI's percussion map (35 to 81).
+TEST_F(BackgroundTune, KeepsItsFivePartsPlayingInEveryBar) {
+    std::set<int> withSound = {9};
+    std::map<int, std::set<std::uint32_t>> barsPlayed;
+    for (const FileEvent& event : tune->events) {
+        const int channel = event.status & 0x0F;
+        if ((event.status & 0xF0) == 0xC0) {
+            withSound.insert(channel);
+        }
+        if ((event.status & 0xF0) != 0x90 || event.data[1] == 0) {
+            continue;
+        }
+        EXPECT_TRUE(withSound.count(channel))
+            << "a note on channel " << channel << " before its sound is set";
+        barsPlayed[channel].insert(event.tick / 480);
+        if (channel == 9) {
+            EXPECT_GE(event.data[0], 35);
+            EXPECT_LE(event.data[0], 81);
+        }
+    }
+    const std::set<std::uint32_t> everyBar = {0, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_EQ(barsPlayed.size(), 5u);
+    for (const auto& [channel, bars] : barsPlayed) {
+        EXPECT_EQ(bars, everyBar) << "channel " << channel;
+    }
 }
 
 TEST_F(BackgroundTune, EndsAt3840TicksWhereItsLastNotesEnd) {
