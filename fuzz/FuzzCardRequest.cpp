@@ -123,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const server::ParsedUpload upload = server::parseCardUpload(contentType, body);
     if (upload.card.ok()) {
         checkFields(upload.card.fields);
-        if (upload.avatar && (upload.avatar->data() < body.data() ||
-                              upload.avatar->data() + upload.avatar->size() >
-                                  body.data() + body.size())) {
+        if (upload.avatar &&
+            (upload.avatar->data() < body.data() ||
+             upload.avatar->data() + upload.avatar->size() > body.data() + body.size())) {
             fail("the avatar's bytes lie outside the body");
         }
     }
