@@ -10,9 +10,11 @@
 #include "app/EmbeddedBrowserSupport.h"
 #include "app/QtTranslations.h"
 #include "card/CardTemplate.h"
+#include "card/paint/Fonts.h"
+#include "toolkit/DesktopOpen.h"
 #include "toolkit/Events.h"
 #include "toolkit/FatalError.h"
-#include "toolkit/Fonts.h"
+#include "toolkit/web/HtmlViewer.h"
 #include "ui/MainWindow.h"
 
 namespace app {
@@ -35,15 +37,17 @@ class TemplateListOwner {
 };
 
 // Qt's own components keep settings of their own (the file dialog its history, last folder
-// and view) in the user's configuration and read them back at the next start. The program
-// keeps nothing from one run to the next: Qt's settings of this process live in a private
-// folder that goes when the program ends.
+// and view) in the user's configuration and read them back at the next start, and the browser
+// engine makes folders for storage even off the record. The program keeps nothing from one run
+// to the next: Qt's settings and the browser's files of this process live in a private folder
+// that goes when the program ends.
 class PrivateQtSettings {
   public:
     PrivateQtSettings() : folder_(privateFolderTemplate()) {
         if (folder_.isValid()) {
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+            toolkit::setBrowserStorageFolder(folder_.filePath(QStringLiteral("browser")));
         }
         // A fatal error ends the process without destructors: the folder goes all the same.
         toolkit::setFatalErrorRelease([this] { folder_.remove(); });
@@ -78,6 +82,8 @@ void chooseQtPlatform() {
 }
 
 int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
+    // Before any variable of ours: what the desktop starts for the user gets the user's own.
+    toolkit::rememberStartEnvironment();
     prepareQuietStart();
     prepareEmbeddedBrowser();
     chooseQtPlatform();
@@ -90,7 +96,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     const PrivateQtSettings qtSettings;
     // The window's own closing sequence ends the loop, not Qt's last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
-    toolkit::installUiFonts();
+    paint::installUiFonts();
     installQtTranslations(application);
     // A relative avatar path is resolved against the program's own folder until a file
     // dialog moves the working directory.

@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "card/CardTexts.h"
+#include "card/paint/Fonts.h"
 #include "cli/BatchRunner.h"
 #include "cli/BatchTable.h"
 #include "cli/CardJob.h"
-#include "toolkit/Fonts.h"
-#include "ui/design/MainWindowDesign.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool writePhoto(const QString& path) {
 
 cli::CardRequest sampleCard(Avatar avatar) {
     cli::CardRequest request;
-    request.texts = ui::initialCardTexts();
+    request.texts = card::sampleTexts();
     request.avatarPath = avatarPath(avatar);
     return request;
 }
@@ -66,7 +66,7 @@ cli::CardRequest sampleCard(Avatar avatar) {
 // The rows batch reads from a table of `batchCards` members, each with its own nickname.
 std::vector<cli::BatchRow> batchRows(Avatar avatar, cli::ImageFormat format) {
     QByteArray csv = "nickname,forum,title,qq,signature,avatar\n";
-    const card::CardTexts& texts = ui::initialCardTexts();
+    const card::CardTexts& texts = card::sampleTexts();
     for (int i = 0; i < batchCards; ++i) {
         csv += QStringLiteral("会员%1,%2,%3,%4,%5,%6\n")
                    .arg(i)
@@ -82,7 +82,7 @@ std::vector<cli::BatchRow> batchRows(Avatar avatar, cli::ImageFormat format) {
 
 // One card on its own: render, encode, write, as render does after starting.
 void oneCard(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
-    const ui::CardRenderer renderer;
+    const card::CardRenderer renderer;
     const cli::CardRequest request = sampleCard(avatar);
     const QString output = folder + QStringLiteral("/one.") + cli::formatName(format);
     const double start = processSeconds();
@@ -104,7 +104,7 @@ void batch(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
         state.SkipWithError("the table was not read");
         return;
     }
-    const ui::CardRenderer renderer;
+    const card::CardRenderer renderer;
     const int jobs = static_cast<int>(state.range(0));
     size_t failed = 0;
     const double start = processSeconds();
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     int appArgc = 3;
     char* appArgv[] = {program, platformOption, platform, nullptr};
     QGuiApplication app(appArgc, appArgv);
-    toolkit::installUiFonts();
+    paint::installUiFonts();
 
     QTemporaryDir dir;
     folder = dir.path();

@@ -4,8 +4,8 @@
 // is read each time, and decoded again only when its bytes changed.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -13,10 +13,10 @@
 #include <cstdio>
 
 #include "assets/Assets.h"
+#include "card/CardRenderer.h"
+#include "card/CardTexts.h"
+#include "card/paint/Fonts.h"
 #include "pictures/decoders/LoadPicture.h"
-#include "toolkit/Fonts.h"
-#include "ui/design/CardImage.h"
-#include "ui/design/MainWindowDesign.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ bool writeBigAvatar(const QString& path, int shade) {
 }
 
 void renderCardWithAvatar(benchmark::State& state, const QString& avatarPath) {
-    const ui::CardRenderer renderer;
+    const card::CardRenderer renderer;
     for (auto _ : state) {
-        const QImage card = renderer.render(0, ui::initialCardTexts(), avatarPath);
+        const QImage card = renderer.render(0, card::sampleTexts(), avatarPath);
         benchmark::DoNotOptimize(card.constBits());
     }
 }
@@ -62,11 +62,11 @@ BENCHMARK(BM_RenderCardBigJpegAvatar)->Unit(benchmark::kMillisecond);
 
 // The first redraw after the avatar changed: two photos in turn, each decoded at every redraw.
 void BM_RenderCardNewBigJpegAvatar(benchmark::State& state) {
-    const ui::CardRenderer renderer;
+    const card::CardRenderer renderer;
     const QString photos[] = {bigAvatarPath, otherBigAvatarPath};
     std::size_t next = 0;
     for (auto _ : state) {
-        const QImage card = renderer.render(0, ui::initialCardTexts(), photos[next]);
+        const QImage card = renderer.render(0, card::sampleTexts(), photos[next]);
         next ^= 1;
         benchmark::DoNotOptimize(card.constBits());
     }
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     int appArgc = 1;
-    QApplication app(appArgc, argv);
-    toolkit::installUiFonts();
+    QGuiApplication app(appArgc, argv);
+    paint::installUiFonts();
 
     QTemporaryDir dir;
     bigAvatarPath = dir.filePath(QStringLiteral("avatar.jpg"));

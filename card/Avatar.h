@@ -7,13 +7,13 @@
 #include "pictures/decoders/DrawnSize.h"
 #include "raster/Picture.h"
 
-namespace pictures {
+namespace card {
 
 // The picture named by `path` (taken unchanged) when the file system has an entry of that
 // name, which may give none; otherwise the built-in default avatar. Given the size the avatar
-// is drawn at, a photo far larger than it comes decoded smaller (DrawnSize.h). The file is read
-// at every call, and decoded again only when its bytes differ from the last call's
-// (DecodeMemo.h).
-std::optional<raster::Picture> loadAvatar(const QString& path, DrawnSize drawnSize = {});
+// is drawn at, a photo far larger than it comes decoded smaller (pictures::DrawnSize.h). The file
+// is read at every call, and decoded again only when its bytes differ from the last call's
+// (pictures::DecodeMemo.h).
+std::optional<raster::Picture> loadAvatar(const QString& path, pictures::DrawnSize drawnSize = {});
 
-}  // namespace pictures
+}  // namespace card

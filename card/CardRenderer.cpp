@@ -1,20 +1,18 @@
-#include "ui/design/CardImage.h"
+#include "card/CardRenderer.h"
 
 #include <QFile>
 
-#include "card/BuildTemplates.h"
+#include "card/ComposeCard.h"
+#include "card/Templates.h"
+#include "card/paint/Colors.h"
+#include "card/paint/PaintBuffer.h"
 #include "pictures/decoders/LoadPicture.h"
-#include "toolkit/Colors.h"
-#include "toolkit/DrawPanel.h"
-#include "toolkit/PaintBuffer.h"
-#include "ui/design/MainWindowDesign.h"
 
-namespace ui {
+namespace card {
 
 CardRenderer::CardRenderer()
-    : background_(toolkit::backgroundColor(canvasDesign().backColor)),
-      smoothScaling_(toolkit::DrawPanel::smoothScaling()) {
-    card::fillBuiltInTemplates(templates_);
+    : background_(paint::buttonFaceColor()), smoothScaling_(paint::smoothScalingOnScreen()) {
+    fillBuiltInTemplates(templates_);
 }
 
 template <class Compose>
@@ -23,15 +21,15 @@ QImage CardRenderer::composeOnBuffer(int templateIndex, Compose compose) const {
         return {};
     }
     // The card surfaces are copies of the canvas without its border and pattern.
-    toolkit::PaintBuffer work(background_, smoothScaling_);
+    paint::PaintBuffer work(background_, smoothScaling_);
     compose(templates_[static_cast<size_t>(templateIndex)], work);
     return work.image();
 }
 
-QImage CardRenderer::render(int templateIndex, const card::CardTexts& texts,
+QImage CardRenderer::render(int templateIndex, const CardTexts& texts,
                             const QString& avatarPath) const {
-    return composeOnBuffer(templateIndex, [&](const card::CardTemplate& card, auto& work) {
-        card::composeCard(card, texts, avatarPath, work);
+    return composeOnBuffer(templateIndex, [&](const CardTemplate& card, auto& work) {
+        composeCard(card, texts, avatarPath, work);
     });
 }
 
@@ -40,20 +38,20 @@ pictures::DecodeResult CardRenderer::decodeAvatar(int templateIndex,
     if (templateIndex < 0 || templateIndex >= static_cast<int>(templates_.size())) {
         return pictures::decodeFailure(pictures::DecodeError::Internal);
     }
-    const card::CardTemplate& card = templates_[static_cast<size_t>(templateIndex)];
+    const CardTemplate& card = templates_[static_cast<size_t>(templateIndex)];
     return pictures::decodeFile(QFile::encodeName(avatarPath).toStdString(),
                                 {card.avatarWidth, card.avatarHeight});
 }
 
-QImage CardRenderer::renderWithAvatar(int templateIndex, const card::CardTexts& texts,
+QImage CardRenderer::renderWithAvatar(int templateIndex, const CardTexts& texts,
                                       const raster::Picture* avatar) const {
-    return composeOnBuffer(templateIndex, [&](const card::CardTemplate& card, auto& work) {
-        card::composeCardWithAvatar(card, texts, avatar, work);
+    return composeOnBuffer(templateIndex, [&](const CardTemplate& card, auto& work) {
+        composeCardWithAvatar(card, texts, avatar, work);
     });
 }
 
-QImage renderCardImage(int templateIndex, const card::CardTexts& texts, const QString& avatarPath) {
+QImage renderCardImage(int templateIndex, const CardTexts& texts, const QString& avatarPath) {
     return CardRenderer().render(templateIndex, texts, avatarPath);
 }
 
-}  // namespace ui
+}  // namespace card

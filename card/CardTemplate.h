@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/Colors.h"
+#include "card/paint/Colors.h"
 
 namespace card {
 
@@ -15,7 +15,7 @@ struct CardTemplate {
     std::int32_t avatarTop = 0;
     std::int32_t avatarWidth = 0;
     std::int32_t avatarHeight = 0;
-    toolkit::ColorRef textColor = 0;
+    paint::ColorRef textColor = 0;
     std::int32_t textLeft = 0;
     std::int32_t textTop = 0;
 };

@@ -1,4 +1,4 @@
-#include "card/BuildTemplates.h"
+#include "card/Templates.h"
 
 #include "assets/Assets.h"
 
@@ -25,19 +25,6 @@ void fillBuiltInTemplates(TemplateList& list) {
 
 QString templateName(int number) {
     return QStringLiteral("名片模版%1").arg(number);
-}
-
-void buildTemplates(TemplateList& list, toolkit::ComboBox& chooser,
-                    const std::function<void()>& renderCard) {
-    fillBuiltInTemplates(list);
-    chooser.clear();
-    for (int i = 1; i <= static_cast<int>(list.size()); ++i) {
-        chooser.addItem(templateName(i), i);
-    }
-    chooser.setCurrentSelection(0);
-    if (renderCard) {
-        renderCard();
-    }
 }
 
 }  // namespace card

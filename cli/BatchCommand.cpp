@@ -172,7 +172,7 @@ int makeCards(const BatchRequest& request, const std::vector<BatchRow>& rows) {
     ProgressLine progress(rows.size());
     size_t done = 0;
     const std::vector<QString> errors = runBatchRows(
-        ui::CardRenderer(), rows, request.jobs, [&](size_t index, const QString& error) {
+        card::CardRenderer(), rows, request.jobs, [&](size_t index, const QString& error) {
             if (!error.isEmpty()) {
                 progress.clear();
                 reportFailure(command,

@@ -10,7 +10,7 @@ namespace cli {
 
 namespace {
 
-QString makeRowCard(const ui::CardRenderer& renderer, const BatchRow& row) {
+QString makeRowCard(const card::CardRenderer& renderer, const BatchRow& row) {
     if (!row.error.isEmpty()) {
         return row.error;
     }
@@ -46,7 +46,7 @@ class FinishedQueue {
 
 }  // namespace
 
-std::vector<QString> runBatchRows(const ui::CardRenderer& renderer,
+std::vector<QString> runBatchRows(const card::CardRenderer& renderer,
                                   const std::vector<BatchRow>& rows, int jobs,
                                   const RowFinished& finished) {
     std::vector<QString> errors(rows.size());

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "card/CardRenderer.h"
 #include "cli/BatchTable.h"
-#include "ui/design/CardImage.h"
 
 namespace cli {
 
@@ -17,7 +17,7 @@ using RowFinished = std::function<void(size_t index, const QString& error)>;
 // Makes and writes the card of every row with `jobs` threads working at once, each taking the
 // next row not yet taken. Returns each row's failure, empty for the rows whose card was
 // written; one row's failure stops no other.
-std::vector<QString> runBatchRows(const ui::CardRenderer& renderer,
+std::vector<QString> runBatchRows(const card::CardRenderer& renderer,
                                   const std::vector<BatchRow>& rows, int jobs,
                                   const RowFinished& finished);
 

@@ -1,7 +1,7 @@
 #include "cli/CardJob.h"
 
 #include "assets/Assets.h"
-#include "card/BuildTemplates.h"
+#include "card/Templates.h"
 #include "cli/CommandLine.h"
 #include "pictures/decoders/LoadPicture.h"
 
@@ -17,7 +17,7 @@ QString avatarFailure(const QString& path, pictures::DecodeError error) {
     return QStringLiteral("avatar %1 gives no picture: %2").arg(path, decodeErrorText(error));
 }
 
-QImage composeCard(const ui::CardRenderer& renderer, const CardRequest& request, QString& error) {
+QImage composeCard(const card::CardRenderer& renderer, const CardRequest& request, QString& error) {
     const int index = request.templateNumber - 1;
     if (request.avatarPath.isEmpty() || request.avatarOptional) {
         return renderer.render(index, request.texts, request.avatarPath);
@@ -39,7 +39,7 @@ QString decodeErrorText(pictures::DecodeError error) {
                                          fromView(pictures::decodeErrorName(error)));
 }
 
-CardBytes makeCard(const ui::CardRenderer& renderer, const CardRequest& request,
+CardBytes makeCard(const card::CardRenderer& renderer, const CardRequest& request,
                    ImageFormat format) {
     CardBytes result;
     const QImage card = composeCard(renderer, request, result.error);

@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "card/RenderCard.h"
+#include "card/CardRenderer.h"
+#include "card/ComposeCard.h"
 #include "cli/CardOutput.h"
 #include "pictures/decoders/DecodeError.h"
-#include "ui/design/CardImage.h"
 
 namespace cli {
 
@@ -30,7 +30,7 @@ struct CardBytes {
 };
 
 // The card for `request`, encoded as `format`. Safe to call from several threads at once.
-CardBytes makeCard(const ui::CardRenderer& renderer, const CardRequest& request,
+CardBytes makeCard(const card::CardRenderer& renderer, const CardRequest& request,
                    ImageFormat format);
 
 // Why a picture file gave none, with the decoder's name for it: "the data end too early

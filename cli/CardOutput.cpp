@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "files/WriteFile.h"
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
-#include "pictures/WriteFile.h"
 
 namespace cli {
 
@@ -83,9 +83,9 @@ std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes)
         }
         return std::nullopt;
     }
-    const pictures::WriteResult written = pictures::writeFileWithResult(name, {bytes});
+    const files::WriteResult written = files::writeFileWithResult(name, {bytes});
     if (!written.written()) {
-        return QStringLiteral("cannot write %1: %2").arg(name, pictures::writeProblemText(written));
+        return QStringLiteral("cannot write %1: %2").arg(name, files::writeProblemText(written));
     }
     return std::nullopt;
 }

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QImage>
 
+#include "card/paint/PaintBuffer.h"
 #include "cli/CardJob.h"
 #include "cli/CardOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "pictures/BmpExport.h"
 #include "pictures/decoders/LoadPicture.h"
-#include "toolkit/PaintBuffer.h"
 
 namespace cli {
 
@@ -38,7 +38,7 @@ void describe(QCommandLineParser& parser) {
 // Icons and cursors keep their transparency in PNG; every other kind is opaque RGB. BMP files
 // are written as the window saves cards: 24 bits, no transparency.
 QByteArray encodePicture(const raster::Picture& picture, ImageFormat format) {
-    const QImage image = toolkit::imageView(picture).convertToFormat(
+    const QImage image = paint::imageView(picture).convertToFormat(
         picture.hasMask ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (format == ImageFormat::Bmp) {
         return pictures::surfaceToBmp(image);

@@ -3,11 +3,11 @@
 #include <QCommandLineParser>
 #include <array>
 
+#include "card/CardTexts.h"
 #include "cli/CardJob.h"
 #include "cli/CardOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "ui/design/MainWindowDesign.h"
 
 namespace cli {
 
@@ -106,7 +106,7 @@ std::optional<RenderRequest> requestFrom(const QCommandLineParser& parser, QStri
         if (parser.isSet(option)) {
             request.card.texts[row] = parser.value(option);
         } else if (parser.isSet(sampleOption)) {
-            request.card.texts[row] = ui::initialCardTexts()[row];
+            request.card.texts[row] = card::sampleTexts()[row];
         }
     }
     request.card.avatarPath = parser.value(avatarOption);
@@ -138,7 +138,7 @@ int runRender(const QStringList& arguments) {
     if (!request) {
         return usageError(command, error);
     }
-    const CardBytes card = makeCard(ui::CardRenderer(), request->card, request->output.format);
+    const CardBytes card = makeCard(card::CardRenderer(), request->card, request->output.format);
     if (!card.error.isEmpty()) {
         reportFailure(command, card.error);
         return exitFailed;

@@ -7,9 +7,9 @@
 #include <QGuiApplication>
 #include <string_view>
 
+#include "card/paint/Fonts.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "toolkit/Fonts.h"
 
 namespace {
 
@@ -126,6 +126,6 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(qtHandler);
     QCoreApplication::setApplicationName(cli::programName);
     QCoreApplication::setApplicationVersion(QStringLiteral(NAMECARD_VERSION));
-    toolkit::installUiFonts();
+    paint::installUiFonts();
     return runCommandLine(arguments);
 }

@@ -1,4 +1,4 @@
-#include "pictures/FileExists.h"
+#include "files/FileExists.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <QList>
 #include <memory>
 
-namespace pictures {
+namespace files {
 
 namespace {
 
@@ -87,4 +87,4 @@ bool fileExists(const QString& path) {
     return folderHasMatch(folder, last);
 }
 
-}  // namespace pictures
+}  // namespace files

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace pictures {
+namespace files {
 
 // True when at least one entry (file, folder, or any other kind) matches path. Only the last
 // component may hold wildcards: "*" stands for any run of characters, "?" for exactly one; every
@@ -15,4 +15,4 @@ bool fileExists(const QString& path);
 // Whether name matches mask, with the wildcards of fileExists.
 bool matchesWildcard(const QString& mask, const QString& name);
 
-}  // namespace pictures
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "pictures/WriteFile.h"
+#include "files/WriteFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-namespace pictures {
+namespace files {
 
 namespace {
 
@@ -357,4 +357,4 @@ QString writeProblemText(const WriteResult& result) {
         .arg(QString::fromLocal8Bit(std::strerror(result.error)));
 }
 
-}  // namespace pictures
+}  // namespace files

@@ -6,7 +6,7 @@
 #include <QString>
 #include <initializer_list>
 
-namespace pictures {
+namespace files {
 
 // Why a file could not be written, in the terms a user can act on.
 enum class WriteProblem {
@@ -62,4 +62,4 @@ bool writeFileBytes(const QString& fileName, std::initializer_list<QByteArrayVie
 // it did not fail.
 QString writeProblemText(const WriteResult& result);
 
-}  // namespace pictures
+}  // namespace files

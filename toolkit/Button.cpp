@@ -1,6 +1,6 @@
 #include "toolkit/Button.h"
 
-#include "toolkit/Fonts.h"
+#include "toolkit/ControlFonts.h"
 
 namespace toolkit {
 

@@ -4,7 +4,7 @@
 #include <QListView>
 #include <QPalette>
 
-#include "toolkit/Fonts.h"
+#include "toolkit/ControlFonts.h"
 
 namespace toolkit {
 
@@ -19,7 +19,7 @@ QComboBox* makeComboBox(const ControlDesign& design) {
     auto* view = new QListView(combo);
     combo->setView(view);
     QPalette palette = combo->palette();
-    palette.setColor(QPalette::Text, toQColor(design.textColor));
+    palette.setColor(QPalette::Text, paint::toQColor(design.textColor));
     palette.setColor(QPalette::Base, Qt::white);
     combo->setPalette(palette);
     view->setPalette(palette);

@@ -1,10 +1,10 @@
-#include "pictures/CommonDlg.h"
+#include "toolkit/CommonDlg.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
-namespace pictures {
+namespace toolkit {
 
 namespace {
 
@@ -22,7 +22,7 @@ QString withoutTrailingSpace(const QString& text) {
 
 }  // namespace
 
-QList<toolkit::FileFilter> parseFilterList(const QString& filter) {
+QList<FileFilter> parseFilterList(const QString& filter) {
     QString text = withoutTrailingSpace(filter);
     if (text.isEmpty()) {
         return {};
@@ -32,16 +32,16 @@ QList<toolkit::FileFilter> parseFilterList(const QString& filter) {
         text += QStringLiteral("||");
     }
     const QStringList parts = text.split(u'|');
-    QList<toolkit::FileFilter> pairs;
+    QList<FileFilter> pairs;
     for (qsizetype i = 0; i + 1 < parts.size() && !parts.at(i).isEmpty(); i += 2) {
         pairs.append({parts.at(i), parts.at(i + 1)});
     }
     return pairs;
 }
 
-toolkit::FileDialogOptions CommonDlg::dialogOptions() const {
-    toolkit::FileDialogOptions options;
-    options.kind = dialogType == 1 ? toolkit::FileDialogKind::Save : toolkit::FileDialogKind::Open;
+FileDialogOptions CommonDlg::dialogOptions() const {
+    FileDialogOptions options;
+    options.kind = dialogType == 1 ? FileDialogKind::Save : FileDialogKind::Open;
     options.caption = title;
     options.filters = parseFilterList(filter);
     options.selectedFilter = initialFilterIndex;
@@ -56,8 +56,7 @@ toolkit::FileDialogOptions CommonDlg::dialogOptions() const {
 }
 
 bool CommonDlg::open(QWidget* parent) {
-    const std::optional<toolkit::FileDialogChoice> chosen =
-        toolkit::showFileDialog(parent, dialogOptions());
+    const std::optional<FileDialogChoice> chosen = showFileDialog(parent, dialogOptions());
     if (!chosen) {
         return false;
     }
@@ -69,4 +68,4 @@ bool CommonDlg::open(QWidget* parent) {
     return true;
 }
 
-}  // namespace pictures
+}  // namespace toolkit

@@ -9,11 +9,11 @@
 
 class QWidget;
 
-namespace pictures {
+namespace toolkit {
 
 // The pairs of a filter text "description|pattern|description|pattern...": the text is cut at
 // every "|", and the list ends at the first empty description. Empty when the text is blank.
-QList<toolkit::FileFilter> parseFilterList(const QString& filter);
+QList<FileFilter> parseFilterList(const QString& filter);
 
 class CommonDlg {
   public:
@@ -38,7 +38,7 @@ class CommonDlg {
     // False (and nothing changed) when the dialog was cancelled, closed or failed.
     bool open(QWidget* parent);
 
-    toolkit::FileDialogOptions dialogOptions() const;
+    FileDialogOptions dialogOptions() const;
 };
 
-}  // namespace pictures
+}  // namespace toolkit

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "card/paint/Colors.h"
 #include "raster/Picture.h"
-#include "toolkit/Colors.h"
 
 namespace toolkit {
 
@@ -67,23 +67,23 @@ struct ControlDesign {
 
     QString text;                    // caption, or an edit box's initial content
     std::optional<FontDesign> font;  // none: the default user-interface font
-    ColorRef textColor = 0x00000000;
-    ColorRef backColor = systemDefaultColor;
+    paint::ColorRef textColor = 0x00000000;
+    paint::ColorRef backColor = paint::systemDefaultColor;
     BorderStyle border = BorderStyle::None;
 
     // Label
-    std::vector<ColorRef> gradient;  // background from top to bottom, when not empty
-    bool highlight = false;          // a white copy of the text one pixel right and down
+    std::vector<paint::ColorRef> gradient;  // background from top to bottom, when not empty
+    bool highlight = false;                 // a white copy of the text one pixel right and down
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wordWrap = false;  // else one line, vertically centred
 
     // ShapeBox
-    ColorRef outlineColor = 0x00C0C0C0;
+    paint::ColorRef outlineColor = 0x00C0C0C0;
 
     // HyperLinker
     QString url;
-    ColorRef visitedColor = 0;
-    ColorRef hoverColor = 0;
+    paint::ColorRef visitedColor = 0;
+    paint::ColorRef hoverColor = 0;
 
     // DrawPanel
     std::shared_ptr<const raster::Picture>
@@ -114,7 +114,7 @@ struct WindowDesign {
     FrameResizing resizing = FrameResizing::Both;
     bool minimizeButton = true;
     bool maximizeButton = false;
-    ColorRef backColor = systemDefaultColor;
+    paint::ColorRef backColor = paint::systemDefaultColor;
     std::shared_ptr<const raster::Picture> icon;
     // Every control, in the order the designer made them: ties in tab order go by this order.
     std::vector<ControlDesign> controls;

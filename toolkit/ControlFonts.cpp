@@ -1,48 +1,18 @@
-#include "toolkit/Fonts.h"
+#include "toolkit/ControlFonts.h"
 
-#include <QGuiApplication>
+#include "card/paint/Fonts.h"
 
 namespace toolkit {
 
-namespace {
-
-// A caption column lines up with the edit boxes when a text line is 12 pixels high.
-constexpr int defaultPixelSize = 12;
-
-}  // namespace
-
-QFont defaultUiFont() {
-    // A named face rather than the generic "Sans Serif": fontconfig picks another face for Latin
-    // letters under each language, and the card must come out the same whatever the user's
-    // language. It holds both Latin and Chinese letters, and the scripts install it.
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(defaultPixelSize);
-    font.setStyleHint(QFont::SansSerif);
-    // Qt turns hinting off on scaled screens, and subpixel smoothing follows the desktop's
-    // settings: either would change the card's pixels from one desktop to the next.
-    font.setHintingPreference(QFont::PreferVerticalHinting);
-    font.setStyleStrategy(QFont::NoSubpixelAntialias);
-    return font;
-}
-
-void installUiFonts() {
-    const QStringList serif = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                               QStringLiteral("Noto Serif CJK SC"),
-                               QStringLiteral("WenQuanYi Micro Hei")};
-    QFont::insertSubstitutions(QStringLiteral("宋体"), serif);
-    QFont::insertSubstitutions(QStringLiteral("SimSun"), serif);
-    QGuiApplication::setFont(defaultUiFont());
-}
-
 QFont fontFromDesign(const std::optional<FontDesign>& design) {
-    QFont font = defaultUiFont();
+    QFont font = paint::defaultUiFont();
     if (!design) {
         return font;
     }
     if (!design->face.isEmpty()) {
         font.setFamily(design->face);
     }
-    font.setPixelSize(design->pixelHeight > 0 ? design->pixelHeight : defaultPixelSize);
+    font.setPixelSize(design->pixelHeight > 0 ? design->pixelHeight : paint::defaultPixelSize);
     font.setWeight(static_cast<QFont::Weight>(design->weight));
     font.setItalic(design->italic);
     font.setUnderline(design->underline);

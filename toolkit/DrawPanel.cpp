@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "toolkit/Borders.h"
 
@@ -51,8 +50,8 @@ class DrawPanelCanvas : public QWidget {
 
 DrawPanel::DrawPanel(Window* window, const ControlDesign& design)
     : Control(window, design, nullptr),
-      buffer_(backgroundColor(design.backColor), smoothScaling()) {
-    buffer_.setBackground(backgroundColor(design.backColor), design.backgroundPicture);
+      buffer_(paint::backgroundColor(design.backColor), smoothScaling()) {
+    buffer_.setBackground(paint::backgroundColor(design.backColor), design.backgroundPicture);
     buffer_.setTextColor(design.textColor);
     auto* frame = new DrawPanelFrame(this->design());
     canvas_ = new DrawPanelCanvas(*this, frame);
@@ -87,7 +86,7 @@ void DrawPanel::setBorder(BorderStyle style) {
 
 void DrawPanel::setBackgroundPicture(std::shared_ptr<const raster::Picture> picture) {
     mutableDesign().backgroundPicture = picture;
-    buffer_.setBackground(backgroundColor(design().backColor), std::move(picture));
+    buffer_.setBackground(paint::backgroundColor(design().backColor), std::move(picture));
 }
 
 void DrawPanel::resizeBuffer() {
@@ -118,7 +117,7 @@ void DrawPanel::drawPictureStretched(const raster::Picture& picture, int x, int 
     changed();
 }
 
-void DrawPanel::setTextColor(ColorRef color) {
+void DrawPanel::setTextColor(paint::ColorRef color) {
     buffer_.setTextColor(color);
 }
 
@@ -138,8 +137,7 @@ void DrawPanel::changed() {
 }
 
 bool DrawPanel::smoothScaling() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return !screen || screen->depth() > 16;
+    return paint::smoothScalingOnScreen();
 }
 
 }  // namespace toolkit

@@ -7,16 +7,16 @@
 #include <QString>
 #include <memory>
 
+#include "card/paint/DrawingSurface.h"
+#include "card/paint/PaintBuffer.h"
 #include "raster/Picture.h"
 #include "toolkit/Control.h"
-#include "toolkit/DrawingSurface.h"
-#include "toolkit/PaintBuffer.h"
 
 namespace toolkit {
 
 class DrawPanelCanvas;
 
-class DrawPanel : public Control, public DrawingSurface {
+class DrawPanel : public Control, public paint::DrawingSurface {
   public:
     DrawPanel(Window* window, const ControlDesign& design);
 
@@ -34,7 +34,7 @@ class DrawPanel : public Control, public DrawingSurface {
     // Smoothed (area-averaging when shrinking) when the display has more than 16 bits per
     // pixel, nearest-pixel otherwise.
     void drawPictureStretched(const raster::Picture& picture, int x, int y, int w, int h) override;
-    void setTextColor(ColorRef color) override;
+    void setTextColor(paint::ColorRef color) override;
     void writeText(int x, int y, const QString& text) override;
     // Copies the whole client area of `source`, from its 0,0, into this surface at 0,0.
     void copyFrom(const DrawPanel& source);
@@ -54,7 +54,7 @@ class DrawPanel : public Control, public DrawingSurface {
     void changed();
 
     DrawPanelCanvas* canvas_ = nullptr;
-    PaintBuffer buffer_;
+    paint::PaintBuffer buffer_;
 };
 
 }  // namespace toolkit

@@ -2,7 +2,7 @@
 
 #include <QPalette>
 
-#include "toolkit/Fonts.h"
+#include "toolkit/ControlFonts.h"
 
 namespace toolkit {
 
@@ -13,11 +13,13 @@ QLineEdit* makeLineEdit(const ControlDesign& design) {
     edit->setFrame(design.border != BorderStyle::None);
     edit->setFont(fontFromDesign(design.font));
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, toQColor(design.textColor));
-    palette.setColor(QPalette::Base, backgroundColor(design.backColor));
+    palette.setColor(QPalette::Text, paint::toQColor(design.textColor));
+    palette.setColor(QPalette::Base, paint::backgroundColor(design.backColor));
     // The selection is hidden while the box does not have the focus.
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, backgroundColor(design.backColor));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(design.textColor));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     paint::backgroundColor(design.backColor));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     paint::toQColor(design.textColor));
     edit->setPalette(palette);
     edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edit->setText(design.text);

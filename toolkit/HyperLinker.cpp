@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "toolkit/Borders.h"
+#include "toolkit/ControlFonts.h"
 #include "toolkit/DesktopOpen.h"
-#include "toolkit/Fonts.h"
 
 namespace toolkit {
 
@@ -24,11 +24,11 @@ class HyperLinkWidget : public QWidget {
     void paintEvent(QPaintEvent*) override {
         const ControlDesign& design = link_.design();
         QPainter painter(this);
-        painter.fillRect(rect(), backgroundColor(design.backColor));
+        painter.fillRect(rect(), paint::backgroundColor(design.backColor));
         paintBorder(painter, rect(), design.border);
         const QRect client = clientRect();
         painter.setClipRect(client);
-        painter.setPen(toQColor(link_.currentColor()));
+        painter.setPen(paint::toQColor(link_.currentColor()));
         painter.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, design.text);
     }
 
@@ -67,7 +67,7 @@ HyperLinker::HyperLinker(Window* window, const ControlDesign& design)
     adoptWidget(new HyperLinkWidget(*this));
 }
 
-ColorRef HyperLinker::currentColor() const {
+paint::ColorRef HyperLinker::currentColor() const {
     if (hovered_) {
         return design().hoverColor;
     }

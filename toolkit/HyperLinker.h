@@ -14,7 +14,7 @@ class HyperLinker : public Control {
     bool isHovered() const { return hovered_; }
     bool isVisited() const { return visited_; }
     // The colour the caption has now.
-    ColorRef currentColor() const;
+    paint::ColorRef currentColor() const;
 
   private:
     friend class HyperLinkWidget;

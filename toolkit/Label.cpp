@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "toolkit/Fonts.h"
+#include "toolkit/ControlFonts.h"
 
 namespace toolkit {
 
@@ -15,7 +15,7 @@ namespace {
 // a caption column lines up with the boxes beside it.
 constexpr int wrappedLinePitch = 12;
 
-int channel(ColorRef color, int shift) {
+int channel(paint::ColorRef color, int shift) {
     return static_cast<int>((color >> shift) & 0xFF);
 }
 
@@ -60,12 +60,12 @@ class LabelWidget : public QWidget {
         if (design_.highlight) {
             paintText(painter, text, QPoint(1, 1), Qt::white);
         }
-        paintText(painter, text, QPoint(0, 0), toQColor(design_.textColor));
+        paintText(painter, text, QPoint(0, 0), paint::toQColor(design_.textColor));
     }
 
     void paintBackground(QPainter& painter) {
         if (design_.gradient.empty()) {
-            painter.fillRect(rect(), backgroundColor(design_.backColor));
+            painter.fillRect(rect(), paint::backgroundColor(design_.backColor));
             return;
         }
         for (int y = 0; y < height(); ++y) {
@@ -104,18 +104,18 @@ class LabelWidget : public QWidget {
 
 }  // namespace
 
-QColor gradientRowColor(const std::vector<ColorRef>& colors, int y, int height) {
+QColor gradientRowColor(const std::vector<paint::ColorRef>& colors, int y, int height) {
     const int n = static_cast<int>(colors.size());
     if (n == 0) {
         return {};
     }
     const int s = n > 1 ? height / (n - 1) : 0;
     if (s <= 0) {
-        return toQColor(colors.back());
+        return paint::toQColor(colors.back());
     }
     const int k = y / s;
     if (k > n - 2) {
-        return toQColor(colors.back());
+        return paint::toQColor(colors.back());
     }
     const double t = static_cast<double>(y % s) / s;
     const auto mix = [&](int shift) {

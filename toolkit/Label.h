@@ -13,7 +13,7 @@ namespace toolkit {
 // The colour of pixel row y of a gradient over `height` rows through `colors` from top to
 // bottom: n colours, s = height / (n - 1) and k = y / s cut toward zero; rows past the last
 // band take the last colour, the others step linearly from colour k toward colour k + 1.
-QColor gradientRowColor(const std::vector<ColorRef>& colors, int y, int height);
+QColor gradientRowColor(const std::vector<paint::ColorRef>& colors, int y, int height);
 
 class Label : public Control {
   public:

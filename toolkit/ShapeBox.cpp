@@ -16,8 +16,8 @@ class ShapeBoxWidget : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), backgroundColor(design_.backColor));
-        painter.setPen(QPen(toQColor(design_.outlineColor), 1));
+        painter.fillRect(rect(), paint::backgroundColor(design_.backColor));
+        painter.setPen(QPen(paint::toQColor(design_.outlineColor), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }

@@ -10,6 +10,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "card/paint/PaintBuffer.h"
+#include "card/paint/PixelPositions.h"
 #include "toolkit/Button.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/ControlMakers.h"
@@ -18,8 +20,6 @@
 #include "toolkit/FatalError.h"
 #include "toolkit/HyperLinker.h"
 #include "toolkit/Label.h"
-#include "toolkit/PaintBuffer.h"
-#include "toolkit/PixelPositions.h"
 #include "toolkit/ShapeBox.h"
 #include "toolkit/WindowManagerFrame.h"
 #include "toolkit/WindowWidget.h"
@@ -44,7 +44,7 @@ QIcon iconFrom(const raster::Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0) {
         return {};
     }
-    return QIcon(QPixmap::fromImage(imageView(picture).copy()));
+    return QIcon(QPixmap::fromImage(paint::imageView(picture).copy()));
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ Window::Window(const WindowDesign& design)
     adoptWidget(windowWidget_);
     windowWidget_->setWindowTitle(design.title);
     QPalette palette = windowWidget_->palette();
-    palette.setColor(QPalette::Window, backgroundColor(design.backColor));
+    palette.setColor(QPalette::Window, paint::backgroundColor(design.backColor));
     windowWidget_->setPalette(palette);
     if (design.icon) {
         windowWidget_->setWindowIcon(iconFrom(*design.icon));
@@ -80,8 +80,8 @@ QPoint Window::centredCorner() const {
         return {};
     }
     const QRect area = screen->geometry();
-    return {area.x() + centredOffset(area.width(), windowDesign_.outerWidth),
-            area.y() + centredOffset(area.height(), windowDesign_.outerHeight)};
+    return {area.x() + paint::centredOffset(area.width(), windowDesign_.outerWidth),
+            area.y() + paint::centredOffset(area.height(), windowDesign_.outerHeight)};
 }
 
 Window::~Window() {

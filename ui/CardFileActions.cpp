@@ -1,4 +1,4 @@
-#include "pictures/CardFileActions.h"
+#include "ui/CardFileActions.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -13,14 +13,14 @@
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
 
-namespace pictures {
+namespace ui {
 
 namespace {
 
 // The save dialog's second type.
 constexpr int pngType = 1;
 
-bool savesAsPng(const CommonDlg& dialog) {
+bool savesAsPng(const toolkit::CommonDlg& dialog) {
     return dialog.chosenFilterIndex == pngType ||
            dialog.fileName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
 }
@@ -56,7 +56,7 @@ class AvatarDropTarget : public QObject {
 
 }  // namespace
 
-void chooseAvatar(CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidget* parent) {
+void chooseAvatar(toolkit::CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidget* parent) {
     // The first pair is the classic one; the second lists every kind the card can draw.
     dialog.filter = QStringLiteral(
         "图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif|"
@@ -69,7 +69,7 @@ void chooseAvatar(CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidget* paren
     avatarBox.setContent(dialog.fileName);
 }
 
-void saveCard(CommonDlg& dialog, const toolkit::DrawPanel& preview, QWidget* parent) {
+void saveCard(toolkit::CommonDlg& dialog, const toolkit::DrawPanel& preview, QWidget* parent) {
     dialog.filter = QStringLiteral("图片文件(*.bmp)|*.bmp|PNG 图片(*.png)|*.png");
     dialog.dialogType = 1;
     dialog.defaultExtension = QStringLiteral("bmp");
@@ -77,18 +77,18 @@ void saveCard(CommonDlg& dialog, const toolkit::DrawPanel& preview, QWidget* par
         return;
     }
     // Taken after the dialog has closed; no redraw can run in between.
-    const QByteArray bytes =
-        savesAsPng(dialog) ? surfaceToPng(preview.buffer()) : surfaceToBmp(preview.buffer());
-    const WriteResult result = writeFileWithResult(dialog.fileName, {bytes});
+    const QByteArray bytes = savesAsPng(dialog) ? pictures::surfaceToPng(preview.buffer())
+                                                : pictures::surfaceToBmp(preview.buffer());
+    const files::WriteResult result = files::writeFileWithResult(dialog.fileName, {bytes});
     if (!result.written()) {
         showSaveFailure(parent, dialog.fileName, result);
     }
 }
 
-void showSaveFailure(QWidget* parent, const QString& fileName, const WriteResult& result) {
+void showSaveFailure(QWidget* parent, const QString& fileName, const files::WriteResult& result) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("信息："),
                     QStringLiteral("名片没有保存。\n文件：%1\n原因：%2。")
-                        .arg(QDir::toNativeSeparators(fileName), writeProblemText(result)),
+                        .arg(QDir::toNativeSeparators(fileName), files::writeProblemText(result)),
                     QMessageBox::Ok, parent);
     box.setObjectName(QString::fromLatin1(saveFailedBoxName));
     box.setWindowModality(Qt::ApplicationModal);
@@ -149,4 +149,4 @@ void acceptAvatarDrops(std::initializer_list<QWidget*> areas, toolkit::EditBox& 
     }
 }
 
-}  // namespace pictures
+}  // namespace ui

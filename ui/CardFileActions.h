@@ -5,14 +5,14 @@
 #include <initializer_list>
 #include <optional>
 
-#include "pictures/CommonDlg.h"
-#include "pictures/WriteFile.h"
+#include "files/WriteFile.h"
+#include "toolkit/CommonDlg.h"
 #include "toolkit/DrawPanel.h"
 #include "toolkit/EditBox.h"
 
 class QMimeData;
 
-namespace pictures {
+namespace ui {
 
 // The objectNames of what these actions show, for tests.
 inline constexpr char saveFailedBoxName[] = "saveFailedBox";
@@ -20,15 +20,15 @@ inline constexpr char cardMenuName[] = "cardMenu";
 
 // Shows the open dialog for pictures; a confirmed choice becomes the whole content of
 // `avatarBox` (which redraws the card through its contentChanged event).
-void chooseAvatar(CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidget* parent);
+void chooseAvatar(toolkit::CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidget* parent);
 
 // Shows the save dialog and writes the card that `preview` holds: as PNG when the PNG type was
 // selected or the name ends in .png, else as the 24-bit BMP. Success stays silent; a failed
 // write says so in a box naming the file and the reason.
-void saveCard(CommonDlg& dialog, const toolkit::DrawPanel& preview, QWidget* parent);
+void saveCard(toolkit::CommonDlg& dialog, const toolkit::DrawPanel& preview, QWidget* parent);
 
 // The box of a failed save, modal over parent, caption "信息：", one OK button.
-void showSaveFailure(QWidget* parent, const QString& fileName, const WriteResult& result);
+void showSaveFailure(QWidget* parent, const QString& fileName, const files::WriteResult& result);
 
 // Puts the card that `preview` holds on the clipboard as a picture (Qt offers it as image/png,
 // image/bmp and its other picture types).
@@ -46,4 +46,4 @@ std::optional<QString> droppedFile(const QMimeData* data);
 // usual meaning.
 void acceptAvatarDrops(std::initializer_list<QWidget*> areas, toolkit::EditBox& avatarBox);
 
-}  // namespace pictures
+}  // namespace ui

@@ -1,6 +1,6 @@
-#include "card/CardSurfaces.h"
+#include "ui/CardSurfaces.h"
 
-namespace card {
+namespace ui {
 
 CardSurfaces createSurfaces(toolkit::Window& window, toolkit::DrawPanel& host) {
     CardSurfaces surfaces;
@@ -19,4 +19,4 @@ CardSurfaces createSurfaces(toolkit::Window& window, toolkit::DrawPanel& host) {
     return surfaces;
 }
 
-}  // namespace card
+}  // namespace ui

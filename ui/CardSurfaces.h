@@ -5,7 +5,7 @@
 #include "toolkit/DrawPanel.h"
 #include "toolkit/Window.h"
 
-namespace card {
+namespace ui {
 
 struct CardSurfaces {
     toolkit::DrawPanel* host = nullptr;  // the canvas the preview stands in
@@ -17,4 +17,4 @@ struct CardSurfaces {
 // the preview becomes a child of the host.
 CardSurfaces createSurfaces(toolkit::Window& window, toolkit::DrawPanel& host);
 
-}  // namespace card
+}  // namespace ui

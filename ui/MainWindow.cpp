@@ -2,14 +2,14 @@
 
 #include <QCoreApplication>
 
-#include "card/BuildTemplates.h"
-#include "card/RenderCard.h"
-#include "pictures/CardFileActions.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/EditBox.h"
 #include "toolkit/web/HtmlViewer.h"
+#include "ui/CardFileActions.h"
 #include "ui/ClosingThanks.h"
 #include "ui/Relayout.h"
+#include "ui/RenderCard.h"
+#include "ui/TemplateChooser.h"
 #include "ui/design/MainWindowDesign.h"
 #include "ui/design/WebAddresses.h"
 
@@ -70,7 +70,7 @@ void MainWindow::bindHandlers() {
     const MainWindowControls& c = controls_;
     w.setHandler(EventKind::created, [this](toolkit::Event&) { created(); });
     w.setHandler(EventKind::firstActivated, [this](toolkit::Event&) {
-        card::buildTemplates(templates_, *controls_.templateChooser, [this] { renderCard(); });
+        ui::buildTemplates(templates_, *controls_.templateChooser, [this] { renderCard(); });
     });
     w.setHandler(EventKind::sizeChanged,
                  [this](toolkit::Event&) { relayoutWindow(*window_, controls_); });
@@ -88,10 +88,10 @@ void MainWindow::bindHandlers() {
 
 void MainWindow::created() {
     toolkit::Window& w = *window_;
-    surfaces_ = card::createSurfaces(w, *controls_.canvas);
-    pictures::offerCardMenu(*surfaces_.preview);
-    pictures::acceptAvatarDrops({controls_.canvas->widget(), controls_.settingsFrame->widget()},
-                                *controls_.avatarBox);
+    surfaces_ = ui::createSurfaces(w, *controls_.canvas);
+    ui::offerCardMenu(*surfaces_.preview);
+    ui::acceptAvatarDrops({controls_.canvas->widget(), controls_.settingsFrame->widget()},
+                          *controls_.avatarBox);
     // Every edit box shares the nickname box's handler: the four other rows, then the avatar.
     toolkit::Control* nickname = controls_.rowBoxes[0];
     for (int row = 1; row < card::rowCount; ++row) {
@@ -109,16 +109,16 @@ void MainWindow::renderCard() {
     for (int row = 0; row < card::rowCount; ++row) {
         texts[row] = controls_.rowBoxes[row]->content();
     }
-    card::renderCard(templates_, controls_.templateChooser->currentSelection(), texts,
-                     controls_.avatarBox->content(), surfaces_);
+    ui::renderCard(templates_, controls_.templateChooser->currentSelection(), texts,
+                   controls_.avatarBox->content(), surfaces_);
 }
 
 void MainWindow::chooseAvatar() {
-    pictures::chooseAvatar(fileDialog_, *controls_.avatarBox, window_->widget());
+    ui::chooseAvatar(fileDialog_, *controls_.avatarBox, window_->widget());
 }
 
 void MainWindow::saveCard() {
-    pictures::saveCard(fileDialog_, *surfaces_.preview, window_->widget());
+    ui::saveCard(fileDialog_, *surfaces_.preview, window_->widget());
 }
 
 void MainWindow::unloaded() {

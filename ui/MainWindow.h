@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "card/CardSurfaces.h"
 #include "card/CardTemplate.h"
 #include "music/WindowMusic.h"
-#include "pictures/CommonDlg.h"
+#include "toolkit/CommonDlg.h"
 #include "toolkit/Window.h"
+#include "ui/CardSurfaces.h"
 #include "ui/MainWindowControls.h"
 
 namespace ui {
@@ -30,8 +30,8 @@ class MainWindow {
     toolkit::Window& window() { return *window_; }
     // Typed handles on the controls, valid from load() until the window is gone.
     const MainWindowControls& controls() const { return controls_; }
-    card::CardSurfaces& surfaces() { return surfaces_; }
-    pictures::CommonDlg& fileDialog() { return fileDialog_; }
+    ui::CardSurfaces& surfaces() { return surfaces_; }
+    toolkit::CommonDlg& fileDialog() { return fileDialog_; }
 
     // Runs once the window and its controls are gone.
     void setOnUnloaded(std::function<void()> callback) { onUnloaded_ = std::move(callback); }
@@ -50,8 +50,8 @@ class MainWindow {
     card::TemplateList& templates_;
     std::unique_ptr<toolkit::Window> window_;
     MainWindowControls controls_;
-    card::CardSurfaces surfaces_;
-    pictures::CommonDlg fileDialog_;
+    ui::CardSurfaces surfaces_;
+    toolkit::CommonDlg fileDialog_;
     std::unique_ptr<music::WindowMusic> music_;
     std::function<void()> onUnloaded_;
 };

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "card/RenderCard.h"
+#include "card/CardTexts.h"
 #include "toolkit/Button.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/DrawPanel.h"

@@ -1,9 +1,9 @@
-#include "toolkit/Colors.h"
+#include "card/paint/Colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 
-namespace toolkit {
+namespace paint {
 
 QColor buttonFaceColor() {
     return QGuiApplication::palette().color(QPalette::Button);
@@ -13,4 +13,4 @@ QColor backgroundColor(ColorRef value) {
     return value == systemDefaultColor ? buttonFaceColor() : toQColor(value);
 }
 
-}  // namespace toolkit
+}  // namespace paint

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <cstdint>
 
-namespace toolkit {
+namespace paint {
 
 using ColorRef = std::uint32_t;
 
@@ -22,4 +22,4 @@ inline QColor toQColor(ColorRef value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-}  // namespace toolkit
+}  // namespace paint

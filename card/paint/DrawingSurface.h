@@ -4,10 +4,10 @@
 
 #include <QString>
 
+#include "card/paint/Colors.h"
 #include "raster/Picture.h"
-#include "toolkit/Colors.h"
 
-namespace toolkit {
+namespace paint {
 
 class DrawingSurface {
   public:
@@ -27,4 +27,4 @@ class DrawingSurface {
     virtual void writeText(int x, int y, const QString& text) = 0;
 };
 
-}  // namespace toolkit
+}  // namespace paint

@@ -1,11 +1,13 @@
-#include "toolkit/PaintBuffer.h"
+#include "card/paint/PaintBuffer.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
-#include "toolkit/Fonts.h"
+#include "card/paint/Fonts.h"
 
-namespace toolkit {
+namespace paint {
 
 namespace {
 
@@ -24,6 +26,11 @@ void drawOver(QImage& target, const raster::Picture& picture, int x, int y, cons
 }
 
 }  // namespace
+
+bool smoothScalingOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return !screen || screen->depth() > 16;
+}
 
 QImage imageView(const raster::Picture& picture) {
     return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
@@ -109,4 +116,4 @@ void PaintBuffer::writeText(int x, int y, const QString& text) {
     painter.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
 }
 
-}  // namespace toolkit
+}  // namespace paint

@@ -6,9 +6,9 @@
 #include <QImage>
 #include <memory>
 
-#include "toolkit/DrawingSurface.h"
+#include "card/paint/DrawingSurface.h"
 
-namespace toolkit {
+namespace paint {
 
 class PaintBuffer final : public DrawingSurface {
   public:
@@ -40,7 +40,11 @@ class PaintBuffer final : public DrawingSurface {
     bool smoothScaling_;
 };
 
+// Whether stretched pictures are smoothed on the primary screen: not where it shows 16 bits or
+// fewer per pixel, and always without a screen.
+bool smoothScalingOnScreen();
+
 // The picture's pixels seen as a QImage, without a copy: valid while the picture lives.
 QImage imageView(const raster::Picture& picture);
 
-}  // namespace toolkit
+}  // namespace paint

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace toolkit {
+namespace paint {
 
 inline int cutTowardZero(double value) {
     return static_cast<int>(std::trunc(value));
@@ -16,4 +16,4 @@ inline int centredOffset(int outer, int inner) {
     return cutTowardZero((static_cast<double>(outer) - inner) / 2.0);
 }
 
-}  // namespace toolkit
+}  // namespace paint

@@ -1,7 +1,7 @@
 // Which texts write no row: only spaces and full-width spaces are blanks.
 #include <gtest/gtest.h>
 
-#include "card/RenderCard.h"
+#include "card/ComposeCard.h"
 
 namespace {
 

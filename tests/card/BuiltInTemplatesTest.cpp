@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "assets/Assets.h"
-#include "card/BuildTemplates.h"
+#include "card/Templates.h"
 
 namespace {
 

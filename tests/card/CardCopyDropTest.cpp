@@ -13,11 +13,11 @@
 #include <QUrl>
 #include <memory>
 
-#include "pictures/CardFileActions.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "tests/card/PictureFiles.h"
 #include "toolkit/Events.h"
+#include "ui/CardFileActions.h"
 #include "ui/design/ControlNames.h"
 
 namespace {
@@ -82,7 +82,7 @@ TEST_F(CardCopyDropTest, RightClickOnTheCardOffersToCopyIt) {
 
     QMenu* menu = rightClick(preview(), QPoint(150, 70));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->objectName(), QString::fromLatin1(pictures::cardMenuName));
+    EXPECT_EQ(menu->objectName(), QString::fromLatin1(ui::cardMenuName));
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions.first()->text(), QStringLiteral("复制名片"));
@@ -113,7 +113,7 @@ TEST_F(CardCopyDropTest, AnotherProgramPastesTheCardAsPng) {
     }
     window_->selectTemplate(4);
     const QImage card = window_->card().copy();
-    pictures::copyCard(*window_->main().surfaces().preview);
+    ui::copyCard(*window_->main().surfaces().preview);
 
     // The probe asks us for the data over X: keep our event loop running meanwhile.
     QProcess probe;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "assets/Assets.h"
+#include "card/paint/PaintBuffer.h"
 #include "pictures/decoders/LoadPicture.h"
-#include "toolkit/PaintBuffer.h"
 
 namespace cardtest {
 
@@ -31,7 +31,7 @@ QRect textLine(int y) {
 
 QImage toImage(const raster::Picture& picture) {
     // A copy: the view shares the picture's pixels, which go with it.
-    return toolkit::imageView(picture).copy().convertToFormat(QImage::Format_RGB32);
+    return paint::imageView(picture).copy().convertToFormat(QImage::Format_RGB32);
 }
 
 QImage templateImage(int number) {

@@ -1,12 +1,12 @@
 #include "tests/card/CardWindow.h"
 
-#include "ui/design/CardImage.h"
+#include "card/CardRenderer.h"
 #include "ui/design/MainWindowDesign.h"
 
 namespace cardtest {
 
 const card::CardTexts& initialTexts() {
-    return ui::initialCardTexts();
+    return card::sampleTexts();
 }
 
 CardWindow::CardWindow() : window_(templates_) {
@@ -47,7 +47,7 @@ void CardWindow::reset() {
 }
 
 QImage composeCard(int templateNumber, const card::CardTexts& texts, const QString& avatarPath) {
-    return ui::renderCardImage(templateNumber - 1, texts, avatarPath);
+    return card::renderCardImage(templateNumber - 1, texts, avatarPath);
 }
 
 }  // namespace cardtest

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "card/CardTemplate.h"
-#include "card/RenderCard.h"
+#include "card/ComposeCard.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/EditBox.h"
 #include "ui/MainWindow.h"

@@ -14,13 +14,13 @@
 #include <memory>
 #include <optional>
 
-#include "pictures/CardFileActions.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "tests/card/PictureFiles.h"
 #include "tests/support/BmpChecks.h"
 #include "tests/support/FileDialogDriver.h"
+#include "ui/CardFileActions.h"
 #include "ui/design/ControlNames.h"
 
 namespace {
@@ -73,7 +73,7 @@ class SaveCardTest : public ::testing::Test {
         FileDialogDriver driver;
         auto answerFailure = [&driver, &failures] {
             driver.whenShown<QMessageBox>([&failures](QMessageBox* box) {
-                EXPECT_EQ(box->objectName(), QString::fromLatin1(pictures::saveFailedBoxName));
+                EXPECT_EQ(box->objectName(), QString::fromLatin1(ui::saveFailedBoxName));
                 EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
                 EXPECT_EQ(box->buttons().size(), 1);
                 EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);

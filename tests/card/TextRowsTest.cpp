@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "card/paint/Fonts.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
-#include "toolkit/Fonts.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using Line = std::pair<int, QString>;  // the y of its text cell and the whole l
 QImage withLines(const std::vector<Line>& lines) {
     QImage image = templateImage(1);
     QPainter painter(&image);
-    const QFont font = toolkit::defaultUiFont();
+    const QFont font = paint::defaultUiFont();
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 255));
     for (const auto& [y, text] : lines) {
@@ -110,7 +110,7 @@ TEST_F(TextRowsTest, LeadingSpacesShiftTheTextRight) {
 
     EXPECT_GT(differingPixels(trimmed, untrimmed, textLine(32)), 0);
     const double shift =
-        QFontMetricsF(toolkit::defaultUiFont()).horizontalAdvance(QStringLiteral("  "));
+        QFontMetricsF(paint::defaultUiFont()).horizontalAdvance(QStringLiteral("  "));
     ASSERT_GT(shift, 1.0);
     const int trimmedEnd = rightmostDifference(trimmed, background, textLine(32));
     const int untrimmedEnd = rightmostDifference(untrimmed, background, textLine(32));

@@ -5,10 +5,11 @@
 #include <memory>
 
 #include "assets/Assets.h"
-#include "card/BuildTemplates.h"
+#include "card/Templates.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 #include "toolkit/DrawPanel.h"
+#include "ui/TemplateChooser.h"
 #include "ui/design/ControlNames.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST_F(WindowLoadTest, TemplateListHoldsTheFourBuiltInTemplates) {
 }
 
 TEST_F(WindowLoadTest, PreviewIsShownCardSizedAndCentredInTheCanvas) {
-    const card::CardSurfaces& surfaces = window_->main().surfaces();
+    const ui::CardSurfaces& surfaces = window_->main().surfaces();
     ASSERT_NE(surfaces.preview, nullptr);
     ASSERT_NE(surfaces.host, nullptr);
     EXPECT_EQ(surfaces.host->name(), ui::names::canvas);
@@ -106,7 +107,7 @@ TEST_F(WindowLoadTest, BuildingTheTemplatesAgainGivesNoDuplicates) {
     const QImage before = window_->card().copy();
     int redraws = 0;
     for (int run = 0; run < 2; ++run) {
-        card::buildTemplates(window_->templates(), window_->chooser(), [&] {
+        ui::buildTemplates(window_->templates(), window_->chooser(), [&] {
             ++redraws;
             window_->main().renderCard();
         });

@@ -17,9 +17,9 @@
 #include <functional>
 #include <optional>
 
-#include "pictures/CommonDlg.h"
 #include "tests/support/FileDialogDriver.h"
 #include "tests/support/QtPrinters.h"
+#include "toolkit/CommonDlg.h"
 
 namespace {
 
@@ -55,11 +55,11 @@ class CommonDlgTest : public ::testing::Test {
     QString folder_;
     QString startDirectory_;
     FileDialogDriver driver_;
-    pictures::CommonDlg dlg_;
+    toolkit::CommonDlg dlg_;
 };
 
 TEST_F(CommonDlgTest, StartsWithTheDefaultSettings) {
-    const pictures::CommonDlg dlg;
+    const toolkit::CommonDlg dlg;
     EXPECT_EQ(dlg.dialogType, 0);
     EXPECT_TRUE(dlg.title.isEmpty());
     EXPECT_TRUE(dlg.fileName.isEmpty());
@@ -109,7 +109,7 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheDefaultExtensionOnlyWhereNoneIsTyped) {
     for (const Case& c :
          {Case{"card", "card.bmp"}, Case{"card.png", "card.png"}, Case{"名片", "名片.bmp"}}) {
         ASSERT_TRUE(QDir::setCurrent(inFolder("elsewhere")));
-        pictures::CommonDlg dlg;
+        toolkit::CommonDlg dlg;
         dlg.dialogType = 1;
         dlg.filter = cardFilter;
         dlg.defaultExtension = QStringLiteral("bmp");
@@ -281,7 +281,7 @@ TEST_F(CommonDlgTest, ShowsTheFilterPairs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter.toStdString());
-        pictures::CommonDlg dlg;
+        toolkit::CommonDlg dlg;
         dlg.filter = c.filter;
         dlg.initialFilterIndex = c.initialIndex;
         dlg.title = QStringLiteral("选择个性头像");
@@ -325,7 +325,7 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pictures::CommonDlg dlg;
+        toolkit::CommonDlg dlg;
         dlg.dialogType = 1;
         dlg.filter = QStringLiteral("图片文件(*.bmp)|*.bmp|PNG 图片(*.png)|*.png");
         dlg.defaultExtension = QStringLiteral("bmp");
@@ -427,7 +427,7 @@ TEST_F(CommonDlgTest, WithoutAFolderOfItsOwnStartsWhereTheUserCanWrite) {
         }
         ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("/work")));
         for (int kind : {1, 0}) {  // the card's save dialog, then the avatar's open dialog
-            pictures::CommonDlg dlg;
+            toolkit::CommonDlg dlg;
             dlg.dialogType = kind;
             QString shown;
             driver_.whenShown<QFileDialog>([&shown](QFileDialog* dialog) {

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "pictures/FileExists.h"
+#include "files/FileExists.h"
 
 namespace {
 
@@ -66,25 +66,25 @@ TEST_F(FileExistsTest, MatchesEntriesOfTheFolder) {
         {"missing/*.jpg", false},
     };
     for (const ExistsCase& c : cases) {
-        EXPECT_EQ(pictures::fileExists(path(c.name)), c.expected) << c.name;
+        EXPECT_EQ(files::fileExists(path(c.name)), c.expected) << c.name;
     }
 }
 
 TEST_F(FileExistsTest, EmptyTextMatchesNothing) {
-    EXPECT_FALSE(pictures::fileExists(QString()));
+    EXPECT_FALSE(files::fileExists(QString()));
 }
 
 TEST_F(FileExistsTest, TextWithNulMatchesNothing) {
-    EXPECT_FALSE(pictures::fileExists(path("face.jpg") + QChar(u'\0') + QStringLiteral("x")));
+    EXPECT_FALSE(files::fileExists(path("face.jpg") + QChar(u'\0') + QStringLiteral("x")));
 }
 
 TEST_F(FileExistsTest, RelativePathsStartAtTheCurrentDirectory) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root_.path()));
-    const bool plain = pictures::fileExists(QStringLiteral("face.jpg"));
-    const bool mask = pictures::fileExists(QStringLiteral("*.jpg"));
-    const bool below = pictures::fileExists(QStringLiteral("pictures/*"));
-    const bool missing = pictures::fileExists(QStringLiteral("*.png"));
+    const bool plain = files::fileExists(QStringLiteral("face.jpg"));
+    const bool mask = files::fileExists(QStringLiteral("*.jpg"));
+    const bool below = files::fileExists(QStringLiteral("pictures/*"));
+    const bool missing = files::fileExists(QStringLiteral("*.png"));
     QDir::setCurrent(before);
     EXPECT_TRUE(plain);
     EXPECT_TRUE(mask);
@@ -93,8 +93,8 @@ TEST_F(FileExistsTest, RelativePathsStartAtTheCurrentDirectory) {
 }
 
 TEST_F(FileExistsTest, RootFolderMask) {
-    EXPECT_TRUE(pictures::fileExists(QStringLiteral("/*")));
-    EXPECT_TRUE(pictures::fileExists(QStringLiteral("/")));
+    EXPECT_TRUE(files::fileExists(QStringLiteral("/*")));
+    EXPECT_TRUE(files::fileExists(QStringLiteral("/")));
 }
 
 struct WildcardCase {
@@ -121,7 +121,7 @@ TEST(WildcardTest, MatchesWholeNames) {
         {"abc", "ABC", false},
     };
     for (const WildcardCase& c : cases) {
-        EXPECT_EQ(pictures::matchesWildcard(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)),
+        EXPECT_EQ(files::matchesWildcard(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)),
                   c.expected)
             << c.mask << " / " << c.name;
     }

@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "pictures/CommonDlg.h"
 #include "tests/support/QtPrinters.h"
+#include "toolkit/CommonDlg.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class FilterListTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterListTest, CutsIntoPairs) {
     const FilterCase& c = GetParam();
-    const Pairs actual = pictures::parseFilterList(c.filter);
+    const Pairs actual = toolkit::parseFilterList(c.filter);
     ASSERT_EQ(actual.size(), c.expected.size()) << c.what;
     for (qsizetype i = 0; i < actual.size(); ++i) {
         EXPECT_EQ(actual[i].description, c.expected[i].description) << c.what << ", pair " << i;

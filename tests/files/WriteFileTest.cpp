@@ -18,13 +18,13 @@
 #include <functional>
 #include <future>
 
-#include "pictures/WriteFile.h"
+#include "files/WriteFile.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
 
-using pictures::WriteProblem;
-using pictures::WriteResult;
+using files::WriteProblem;
+using files::WriteResult;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -77,7 +77,7 @@ TestUser testUser() {
 WriteResult writeAsTestUser(const QString& fileName, QByteArrayView bytes) {
     const TestUser user = testUser();
     if (!user.switched) {
-        return pictures::writeFileWithResult(fileName, {bytes});
+        return files::writeFileWithResult(fileName, {bytes});
     }
     int channel[2];
     if (::pipe(channel) != 0) {
@@ -89,7 +89,7 @@ WriteResult writeAsTestUser(const QString& fileName, QByteArrayView bytes) {
         int answer[2] = {static_cast<int>(WriteProblem::other), EPERM};
         if (::setgroups(0, nullptr) == 0 && ::setresgid(user.gid, user.gid, user.gid) == 0 &&
             ::setresuid(user.uid, user.uid, user.uid) == 0) {
-            const WriteResult result = pictures::writeFileWithResult(fileName, {bytes});
+            const WriteResult result = files::writeFileWithResult(fileName, {bytes});
             answer[0] = static_cast<int>(result.problem);
             answer[1] = result.error;
         }
@@ -213,12 +213,11 @@ TEST_P(WriteFileCaseTest, LeavesWhatAUserExpects) {
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {
         return;
     }
-    const WriteResult result =
-        c.runAs == RunAs::testUser
-            ? writeAsTestUser(folder.path(c.target), c.bytes)
-            : pictures::writeFileWithResult(folder.path(c.target), {c.bytes});
+    const WriteResult result = c.runAs == RunAs::testUser
+                                   ? writeAsTestUser(folder.path(c.target), c.bytes)
+                                   : files::writeFileWithResult(folder.path(c.target), {c.bytes});
     EXPECT_EQ(result.problem, c.expected)
-        << "error " << result.error << ": " << pictures::writeProblemText(result).toStdString();
+        << "error " << result.error << ": " << files::writeProblemText(result).toStdString();
     c.check(folder, c.bytes);
 }
 
@@ -374,21 +373,21 @@ class WriteFileTest : public ::testing::Test {
 TEST_F(WriteFileTest, EmptyNameFailsAndTouchesNothing) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    const WriteResult result = pictures::writeFileWithResult(QString(), {QByteArrayView("data")});
+    const WriteResult result = files::writeFileWithResult(QString(), {QByteArrayView("data")});
     QDir::setCurrent(before);
     EXPECT_EQ(result.problem, WriteProblem::noName);
-    EXPECT_FALSE(pictures::writeFileBytes(QString(), {QByteArrayView("data")}));
+    EXPECT_FALSE(files::writeFileBytes(QString(), {QByteArrayView("data")}));
     EXPECT_TRUE(entries().isEmpty());
 }
 
 TEST_F(WriteFileTest, NewFileHoldsThePiecesInOrder) {
-    ASSERT_TRUE(pictures::writeFileBytes(path("card.bmp"), {"BM", "", "header", "pixels"}));
+    ASSERT_TRUE(files::writeFileBytes(path("card.bmp"), {"BM", "", "header", "pixels"}));
     EXPECT_EQ(readAll(path("card.bmp")), QByteArray("BMheaderpixels"));
 }
 
 TEST_F(WriteFileTest, NewFileGetsTheUsualPermissions) {
     const mode_t mask = ::umask(022);
-    const bool written = pictures::writeFileBytes(path("card.bmp"), {"x"});
+    const bool written = files::writeFileBytes(path("card.bmp"), {"x"});
     ::umask(mask);
     ASSERT_TRUE(written);
     EXPECT_EQ(modeOf(path("card.bmp")), 0644u);
@@ -396,21 +395,21 @@ TEST_F(WriteFileTest, NewFileGetsTheUsualPermissions) {
 
 TEST_F(WriteFileTest, ReplacesALongerFileWholly) {
     putFile(path("card.bmp"), QByteArray(5000, 'o'));
-    ASSERT_TRUE(pictures::writeFileBytes(path("card.bmp"), {"new"}));
+    ASSERT_TRUE(files::writeFileBytes(path("card.bmp"), {"new"}));
     EXPECT_EQ(readAll(path("card.bmp")), QByteArray("new"));
     // Written in place, where the file is cut to the new length at the end.
     putFile(path("linked.bmp"), QByteArray(5000, 'o'));
     ASSERT_EQ(::link(QFile::encodeName(path("linked.bmp")).constData(),
                      QFile::encodeName(path("other.bmp")).constData()),
               0);
-    ASSERT_TRUE(pictures::writeFileBytes(path("linked.bmp"), {"new"}));
+    ASSERT_TRUE(files::writeFileBytes(path("linked.bmp"), {"new"}));
     EXPECT_EQ(readAll(path("other.bmp")), QByteArray("new"));
 }
 
 TEST_F(WriteFileTest, NoBytesLeaveAnEmptyFile) {
     putFile(path("old.bmp"), QByteArray("old content"));
-    EXPECT_TRUE(pictures::writeFileBytes(path("old.bmp"), {QByteArrayView()}));
-    EXPECT_TRUE(pictures::writeFileBytes(path("new.bmp"), {}));
+    EXPECT_TRUE(files::writeFileBytes(path("old.bmp"), {QByteArrayView()}));
+    EXPECT_TRUE(files::writeFileBytes(path("new.bmp"), {}));
     EXPECT_EQ(QFileInfo(path("old.bmp")).size(), 0);
     ASSERT_TRUE(QFileInfo::exists(path("new.bmp")));
     EXPECT_EQ(QFileInfo(path("new.bmp")).size(), 0);
@@ -425,7 +424,7 @@ TEST_F(WriteFileTest, UnreachablePlacesFailAndCreateNothing) {
     } targets[] = {{"plain/card.bmp", WriteProblem::folderMissing},
                    {"folder", WriteProblem::isFolder}};
     for (const auto& t : targets) {
-        EXPECT_EQ(pictures::writeFileWithResult(path(t.target), {"data"}).problem, t.problem)
+        EXPECT_EQ(files::writeFileWithResult(path(t.target), {"data"}).problem, t.problem)
             << t.target;
     }
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("folder"), QStringLiteral("plain")}));
@@ -436,7 +435,7 @@ TEST_F(WriteFileTest, UnreachablePlacesFailAndCreateNothing) {
 TEST_F(WriteFileTest, LinkLoopFails) {
     ASSERT_EQ(::symlink("b.bmp", QFile::encodeName(path("a.bmp")).constData()), 0);
     ASSERT_EQ(::symlink("a.bmp", QFile::encodeName(path("b.bmp")).constData()), 0);
-    EXPECT_FALSE(pictures::writeFileBytes(path("a.bmp"), {"data"}));
+    EXPECT_FALSE(files::writeFileBytes(path("a.bmp"), {"data"}));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.bmp"), QStringLiteral("b.bmp")}));
 }
 
@@ -461,7 +460,7 @@ TEST_F(WriteFileTest, FifoIsWrittenInPlace) {
         return received;
     });
     const QByteArray big(100000, 'b');  // more than a pipe holds at once
-    const bool written = pictures::writeFileBytes(path("pipe"), {"head", big});
+    const bool written = files::writeFileBytes(path("pipe"), {"head", big});
     ::close(holdEnd);
     EXPECT_TRUE(written);
     EXPECT_EQ(reader.get(), QByteArray("head") + big);
@@ -484,9 +483,9 @@ TEST(WriteFileMountTest, ReadOnlyFileSystemKeepsTheOldFile) {
     ASSERT_EQ(
         ::mount(nullptr, folder.native("").constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
         0);
-    EXPECT_EQ(pictures::writeFileWithResult(folder.path("card.bmp"), {"new"}).problem,
+    EXPECT_EQ(files::writeFileWithResult(folder.path("card.bmp"), {"new"}).problem,
               WriteProblem::readOnlyDisk);
-    EXPECT_EQ(pictures::writeFileWithResult(folder.path("other.bmp"), {"new"}).problem,
+    EXPECT_EQ(files::writeFileWithResult(folder.path("other.bmp"), {"new"}).problem,
               WriteProblem::readOnlyDisk);
     EXPECT_EQ(readAll(folder.path("card.bmp")), QByteArray("old"));
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("card.bmp")});

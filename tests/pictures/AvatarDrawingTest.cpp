@@ -12,14 +12,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pictures/Avatar.h"
-#include "pictures/CardFileActions.h"
-#include "pictures/CommonDlg.h"
+#include "card/Avatar.h"
+#include "card/paint/PaintBuffer.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/pictures/builders/PngBuilder.h"
+#include "toolkit/CommonDlg.h"
 #include "toolkit/EditBox.h"
-#include "toolkit/PaintBuffer.h"
 #include "toolkit/Window.h"
+#include "ui/CardFileActions.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(ChooseAvatar, OffersTheClassicPairFirstAndEveryDrawableKindSecond) {
     window.buildControls();
     auto* avatarBox = window.find<toolkit::EditBox>(QStringLiteral("编辑框5"));
     ASSERT_NE(avatarBox, nullptr);
-    pictures::CommonDlg dialog;
+    toolkit::CommonDlg dialog;
     dialog.initialDirectory = folder.path();
 
     QStringList shown;
@@ -78,7 +78,7 @@ TEST(ChooseAvatar, OffersTheClassicPairFirstAndEveryDrawableKindSecond) {
         QMetaObject::invokeMethod(fileDialog, "accept", Qt::QueuedConnection);
     });
     poll.start();
-    pictures::chooseAvatar(dialog, *avatarBox, nullptr);
+    ui::chooseAvatar(dialog, *avatarBox, nullptr);
 
     EXPECT_EQ(shown, (QStringList{QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)"),
                                   QStringLiteral("所有支持的图片(*.bmp;*.jpg;*.jpeg;*.png;*.gif;"
@@ -99,7 +99,7 @@ TEST(AvatarDrawing, PartialAlphaBlendsOverTheCard) {
     ASSERT_TRUE(picture->hasMask);
     for (const bool smooth : {true, false}) {
         SCOPED_TRACE(smooth ? "smoothed" : "nearest pixel");
-        toolkit::PaintBuffer card(Qt::black, smooth);
+        paint::PaintBuffer card(Qt::black, smooth);
         card.setSize(40, 20);
         card.drawPictureStretched(*picture, 0, 0, 40, 20);
         EXPECT_EQ(card.image().pixel(2, 10), qRgb(255, 0, 0));
@@ -125,16 +125,16 @@ TEST(AvatarDrawing, LargePhotoIsDecodedForTheBoxAndLooksTheSame) {
     }
     ASSERT_TRUE(photo.save(path, "JPEG", 90));
 
-    const std::optional<raster::Picture> forBox = pictures::loadAvatar(path, {90, 90});
-    const std::optional<raster::Picture> full = pictures::loadAvatar(path);
+    const std::optional<raster::Picture> forBox = card::loadAvatar(path, {90, 90});
+    const std::optional<raster::Picture> full = card::loadAvatar(path);
     ASSERT_TRUE(forBox && full);
     EXPECT_EQ(full->width, 1600);
     EXPECT_EQ(forBox->width, 200);  // 1/8: the smallest scale that is still 90 high
     EXPECT_EQ(forBox->height, 150);
 
-    toolkit::PaintBuffer fromScaled(Qt::white);
-    toolkit::PaintBuffer fromFull(Qt::white);
-    for (toolkit::PaintBuffer* card : {&fromScaled, &fromFull}) {
+    paint::PaintBuffer fromScaled(Qt::white);
+    paint::PaintBuffer fromFull(Qt::white);
+    for (paint::PaintBuffer* card : {&fromScaled, &fromFull}) {
         card->setSize(90, 90);
     }
     fromScaled.drawPictureStretched(*forBox, 0, 0, 90, 90);

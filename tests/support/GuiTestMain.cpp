@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
-#include "toolkit/Fonts.h"
+#include "card/paint/Fonts.h"
 
 int main(int argc, char** argv) {
     // Run headless when no display is given (CTest's discovery runs without our environment).
@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Qt's own file dialog keeps a history in the user's settings: not from tests.
     QStandardPaths::setTestModeEnabled(true);
-    toolkit::installUiFonts();
+    paint::installUiFonts();
     return RUN_ALL_TESTS();
 }

@@ -16,9 +16,9 @@ namespace {
 struct LinkCase {
     QString name;
     QString address;
-    toolkit::ColorRef color;
-    toolkit::ColorRef visitedColor;
-    toolkit::ColorRef hoverColor;
+    paint::ColorRef color;
+    paint::ColorRef visitedColor;
+    paint::ColorRef hoverColor;
 };
 
 const LinkCase links[] = {
@@ -29,14 +29,14 @@ const LinkCase links[] = {
      0x00000080, 0x000000FF},
 };
 
-QRgb rgbOf(toolkit::ColorRef color) {
+QRgb rgbOf(paint::ColorRef color) {
     return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 // Whether the caption is drawn in `color`: antialiased strokes are blends of the caption's
 // colour into the background, so the pixel that stands farthest from the background lies in
 // the direction of the caption's colour.
-bool captionDrawnIn(QWidget* widget, toolkit::ColorRef color) {
+bool captionDrawnIn(QWidget* widget, paint::ColorRef color) {
     const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int inset = 3;  // just inside the border: background only
     const QRgb background = image.pixel(inset, inset);

@@ -1,13 +1,13 @@
 // How the labels paint: the header gradient row by row, the highlighted caption column.
+#include "card/paint/Colors.h"
 #include "tests/support/MainWindowFixture.h"
-#include "toolkit/Colors.h"
 #include "toolkit/Label.h"
 #include "ui/design/ControlNames.h"
 
 namespace {
 
 TEST(GradientRows, FollowTheBandsAndCutTowardZero) {
-    const std::vector<toolkit::ColorRef> header = {0x00FFFFFF, 0x00ECECEC, 0x00FFFFFF};
+    const std::vector<paint::ColorRef> header = {0x00FFFFFF, 0x00ECECEC, 0x00FFFFFF};
     struct Row {
         int y, height;
         int grey;
@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, HeaderLabelsPaintTheGradient) {
 
 TEST_F(MainWindowTest, CaptionColumnIsHighlightedInWhite) {
     const QImage pixels = widget(ui::names::captionColumn)->grab().toImage();
-    ASSERT_NE(toolkit::buttonFaceColor(), QColor(Qt::white));
+    ASSERT_NE(paint::buttonFaceColor(), QColor(Qt::white));
     // Olive text (red 128, green 128, blue 0) with a white copy one pixel right and down:
     // the white shows where the copy is not covered, along the lower right of each stroke.
     int olive = 0;

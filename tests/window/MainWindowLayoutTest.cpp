@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirSettings) {
     struct Link {
         QString name;
         const char* path;  // after "http://" and the forum's host
-        toolkit::ColorRef color, hover;
+        paint::ColorRef color, hover;
     };
     const Link links[] = {
         {ui::names::forumLink, "", 0x00FF0000, 0x00C56A31},

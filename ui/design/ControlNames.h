@@ -5,7 +5,7 @@
 #include <QString>
 #include <array>
 
-#include "card/RenderCard.h"
+#include "card/CardTexts.h"
 
 namespace ui::names {
 

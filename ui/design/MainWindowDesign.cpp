@@ -9,11 +9,11 @@ namespace ui {
 
 namespace {
 
+using paint::ColorRef;
+using paint::systemDefaultColor;
 using toolkit::BorderStyle;
-using toolkit::ColorRef;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
-using toolkit::systemDefaultColor;
 
 std::shared_ptr<const raster::Picture> decoded(assets::Bytes bytes) {
     auto picture = pictures::loadPictureBytes(bytes);
@@ -76,12 +76,12 @@ ControlDesign headerLabel(const QString& name, const QString& parent, int height
 }
 
 ControlDesign hyperlink(const QString& name, int left, int top, int width, int height,
-                        int stackPlace, const QString& caption, const QString& url, ColorRef color,
-                        ColorRef hoverColor) {
+                        int stackPlace, const QString& caption, const QString& url,
+                        paint::ColorRef color, paint::ColorRef hoverColor) {
     ControlDesign design =
         control(name, ControlKind::HyperLinker, QString(), left, top, width, height, stackPlace);
     design.border = BorderStyle::Raised;
-    design.backColor = systemDefaultColor;
+    design.backColor = paint::systemDefaultColor;
     design.text = caption;
     design.url = url;
     design.textColor = color;
@@ -94,7 +94,7 @@ ControlDesign shapeBox(const QString& name, int left, int top, int height, int s
     ControlDesign design =
         control(name, ControlKind::ShapeBox, QString(), left, top, 220, height, stackPlace);
     design.outlineColor = 0x00C0C0C0;
-    design.backColor = systemDefaultColor;
+    design.backColor = paint::systemDefaultColor;
     return design;
 }
 
@@ -105,21 +105,12 @@ const toolkit::ControlDesign& canvasDesign() {
         ControlDesign design =
             control(names::canvas, ControlKind::DrawPanel, QString(), 8, 8, 392, 184, 5);
         design.border = BorderStyle::Sunken;
-        design.backColor = systemDefaultColor;
+        design.backColor = paint::systemDefaultColor;
         design.backgroundPicture = decoded(assets::canvasPattern());
         design.textColor = 0x00000000;
         return design;
     }();
     return canvas;
-}
-
-const card::CardTexts& initialCardTexts() {
-    static const card::CardTexts texts = {
-        QStringLiteral("zelk0731"),           QStringLiteral("Tarnwick"),
-        QStringLiteral("普通会员"),           QStringLiteral("416832057"),
-        QStringLiteral("等待的人，你在哪？"),
-    };
-    return texts;
 }
 
 toolkit::WindowDesign mainWindowDesign() {
@@ -132,7 +123,7 @@ toolkit::WindowDesign mainWindowDesign() {
     window.resizing = toolkit::FrameResizing::HeightOnly;
     window.minimizeButton = true;
     window.maximizeButton = false;
-    window.backColor = systemDefaultColor;
+    window.backColor = paint::systemDefaultColor;
     window.icon = decoded(assets::windowIcon());
 
     auto& c = window.controls;
@@ -154,7 +145,7 @@ toolkit::WindowDesign mainWindowDesign() {
     settingsHeader.stackPlace = 9;
     c.push_back(settingsHeader);
 
-    const card::CardTexts& texts = initialCardTexts();
+    const card::CardTexts& texts = card::sampleTexts();
     c.push_back(editBox(names::nicknameBox, 65, 24, 8, 0, texts[0]));
     c.push_back(editBox(names::forumBox, 65, 48, 7, 1, texts[1]));
     c.push_back(editBox(names::titleBox, 65, 72, 6, 2, texts[2]));

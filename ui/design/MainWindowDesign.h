@@ -1,7 +1,7 @@
 // The stored design of the main window: the window and its twenty-one controls.
 #pragma once
 
-#include "card/RenderCard.h"
+#include "card/CardTexts.h"
 #include "toolkit/ControlDesign.h"
 
 namespace ui {
@@ -12,9 +12,5 @@ toolkit::WindowDesign mainWindowDesign();
 
 // The stored design of the card canvas `画板1`, of which the card surfaces are copies.
 const toolkit::ControlDesign& canvasDesign();
-
-// What the card's five rows hold when the window opens (the edit boxes' stored contents), in
-// row order.
-const card::CardTexts& initialCardTexts();
 
 }  // namespace ui
