@@ -1,5 +1,6 @@
 #include "pictures/PngExport.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <QImage>
@@ -7,8 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace pictures {
 
@@ -166,6 +169,51 @@ std::optional<QByteArray> smallestImageData(const QByteArray& rgb, int width, in
     return smallest;
 }
 
+// The card's pixels are mostly flat runs and smooth gradients along the row: the Sub filter
+// turns both into runs of small numbers, and costs one subtraction a byte. The per-row
+// heuristic picks Paeth and Up often, which compress worse here and cost five passes.
+void subFilterRows(const QImage& rgb32, std::vector<uchar>& out) {
+    const int width = rgb32.width();
+    const std::size_t length = std::size_t{bytesPerPixel} * static_cast<std::size_t>(width);
+    out.resize((length + 1) * static_cast<std::size_t>(rgb32.height()));
+    uchar* at = out.data();
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const auto* source = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        *at++ = 1;  // Sub
+        QRgb left = 0;
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = source[x];
+            *at++ = static_cast<uchar>(qRed(pixel) - qRed(left));
+            *at++ = static_cast<uchar>(qGreen(pixel) - qGreen(left));
+            *at++ = static_cast<uchar>(qBlue(pixel) - qBlue(left));
+            left = pixel;
+        }
+    }
+}
+
+// libdeflate at level 2 is about twice as fast as zlib at level 1 and compresses better than
+// zlib at level 3. Each thread keeps its compressor, which holds large tables, and its
+// buffers: a card then costs no allocation but its file's.
+std::optional<QByteArray> fastImageData(const QImage& rgb32) {
+    using Compressor =
+        std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+    thread_local Compressor compressor(libdeflate_alloc_compressor(2), &libdeflate_free_compressor);
+    thread_local std::vector<uchar> rows;
+    thread_local std::vector<uchar> packed;
+    if (!compressor) {
+        return std::nullopt;
+    }
+    subFilterRows(rgb32, rows);
+    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    const std::size_t produced = libdeflate_zlib_compress(
+        compressor.get(), rows.data(), rows.size(), packed.data(), packed.size());
+    if (produced == 0) {
+        return std::nullopt;
+    }
+    return QByteArray(reinterpret_cast<const char*>(packed.data()),
+                      static_cast<qsizetype>(produced));
+}
+
 void appendChunk(QByteArray& file, const char (&type)[5], const QByteArray& data) {
     char length[4];
     qToBigEndian(static_cast<quint32>(data.size()), length);
@@ -192,7 +240,7 @@ QByteArray imageHeader(int width, int height) {
 
 }  // namespace
 
-QByteArray surfaceToPng(const QImage& retained) {
+QByteArray surfaceToPng(const QImage& retained, PngEncoding encoding) {
     const int width = retained.width();
     const int height = retained.height();
     if (retained.isNull() || width <= 0 || height <= 0) {
@@ -209,7 +257,8 @@ QByteArray surfaceToPng(const QImage& retained) {
             return {};
         }
         const std::optional<QByteArray> imageData =
-            smallestImageData(rgbRows(rgb32), width, height);
+            encoding == PngEncoding::Fast ? fastImageData(rgb32)
+                                          : smallestImageData(rgbRows(rgb32), width, height);
         if (!imageData) {
             return {};
         }

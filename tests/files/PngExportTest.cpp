@@ -115,9 +115,9 @@ void PrintTo(const PictureCase& c, std::ostream* out) {
 
 class PngExportTest : public ::testing::TestWithParam<PictureCase> {};
 
-TEST_P(PngExportTest, HoldsThePixelsAs24BitRgb) {
-    const QImage& image = GetParam().image;
-    const QByteArray png = pictures::surfaceToPng(image);
+// Both encodings: only the compression differs.
+void expectPixelsAs24BitRgb(const QImage& image, pictures::PngEncoding encoding) {
+    const QByteArray png = pictures::surfaceToPng(image, encoding);
     ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
     const std::vector<Chunk> chunks = chunksOf(png);
     ASSERT_EQ(chunks.size(), 3u);
@@ -138,6 +138,14 @@ TEST_P(PngExportTest, HoldsThePixelsAs24BitRgb) {
     EXPECT_FALSE(decoded.hasAlphaChannel());
     EXPECT_TRUE(decoded.convertToFormat(QImage::Format_RGB32) ==
                 image.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_P(PngExportTest, HoldsThePixelsAs24BitRgb) {
+    expectPixelsAs24BitRgb(GetParam().image, pictures::PngEncoding::Small);
+}
+
+TEST_P(PngExportTest, FastEncodingHoldsTheSamePixels) {
+    expectPixelsAs24BitRgb(GetParam().image, pictures::PngEncoding::Fast);
 }
 
 TEST_P(PngExportTest, IsNoLargerThanOtherWritersMakeIt) {

@@ -1,0 +1,37 @@
+#include "server/CardMaker.h"
+
+#include "card/Templates.h"
+#include "pictures/BmpExport.h"
+#include "pictures/PngExport.h"
+#include "pictures/decoders/LoadPicture.h"
+
+namespace server {
+
+CardMaker::CardMaker(const card::CardRenderer& renderer, PngEncoding png)
+    : renderer_(renderer), png_(png) {
+    card::fillBuiltInTemplates(templates_);
+}
+
+pictures::DecodeResult CardMaker::decodeAvatar(int templateNumber,
+                                               std::span<const std::uint8_t> bytes) const {
+    const card::CardTemplate& card = templates_.at(static_cast<std::size_t>(templateNumber - 1));
+    return pictures::decodeBytes(bytes, {card.avatarWidth, card.avatarHeight});
+}
+
+QByteArray CardMaker::make(const CardFields& fields, CardFormat format, AvatarChoice avatar) const {
+    card::CardTexts texts;
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        texts[row] = QString::fromUtf8(fields.texts[row].data(),
+                                       static_cast<qsizetype>(fields.texts[row].size()));
+    }
+    const int index = fields.templateNumber - 1;
+    const QImage image = avatar.useDefault
+                             ? renderer_.render(index, texts, QString())
+                             : renderer_.renderWithAvatar(index, texts, avatar.picture);
+    if (format == CardFormat::Bmp) {
+        return pictures::surfaceToBmp(image);
+    }
+    return pictures::surfaceToPng(image, png_);
+}
+
+}  // namespace server

@@ -1,0 +1,42 @@
+// The card for checked fields, encoded: the renderer that namecard-cli and the window use, so
+// that the same fields give the same BMP bytes and the same PNG pixels everywhere.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <span>
+
+#include "card/CardRenderer.h"
+#include "card/CardTemplate.h"
+#include "pictures/decoders/DecodeResult.h"
+#include "server/ServerOptions.h"
+#include "server/request/CardFields.h"
+
+namespace server {
+
+// Which avatar a card shows: the built-in one, a decoded picture, or none (the empty box).
+struct AvatarChoice {
+    bool useDefault = true;
+    const raster::Picture* picture = nullptr;
+};
+
+class CardMaker {
+  public:
+    // Make it on the main thread (the renderer reads the application's settings); use it from
+    // any thread.
+    CardMaker(const card::CardRenderer& renderer, PngEncoding png);
+
+    // The avatar file's bytes decoded as template `templateNumber` draws it.
+    pictures::DecodeResult decodeAvatar(int templateNumber,
+                                        std::span<const std::uint8_t> bytes) const;
+
+    // The encoded card; empty only if encoding failed.
+    QByteArray make(const CardFields& fields, CardFormat format, AvatarChoice avatar) const;
+
+  private:
+    const card::CardRenderer& renderer_;
+    card::TemplateList templates_;
+    PngEncoding png_;
+};
+
+}  // namespace server

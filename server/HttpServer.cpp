@@ -1,0 +1,479 @@
+#include "server/HttpServer.h"
+
+#include <unistd.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <unordered_map>
+
+namespace server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A GET or HEAD has no business sending more than this.
+constexpr std::size_t maxOtherBody = 64 * 1024;
+// After the last answer on a connection, how long to swallow what the client still sends, so
+// that the kernel does not reset the connection before the client has read the answer.
+constexpr auto lingerTime = std::chrono::seconds(1);
+// A client that lets us wait this long for its first bytes is gone.
+constexpr std::size_t firstReadBytes = 4096;
+
+std::string_view view(beast::string_view text) {
+    return {text.data(), text.size()};
+}
+
+void writeAccessLine(std::string_view method, std::string_view path, int status, std::size_t bytes,
+                     Clock::duration took) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " %d %zu %.2fms\n", status, bytes,
+                  std::chrono::duration<double, std::milli>(took).count());
+    std::string line;
+    line.reserve(method.size() + path.size() + 40);
+    line.append(method).append(" ").append(path).append(numbers);
+    // One write per line: lines from many requests never mix.
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+class Session;
+
+// What the sessions share with the server; touched on the I/O thread only.
+struct Shared {
+    const ServerOptions& options;
+    const CardService& service;
+    Metrics& metrics;
+    net::io_context& io;
+    net::thread_pool& pool;
+    bool stopping = false;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(tcp::socket socket, Shared& shared, bool overCapacity)
+        : stream_(std::move(socket)), shared_(shared), overCapacity_(overCapacity) {
+        ++shared_.metrics.openConnections;
+    }
+
+    ~Session() {
+        finishRequest();
+        --shared_.metrics.openConnections;
+        shared_.sessions.erase(this);
+    }
+
+    void start() {
+        shared_.sessions.emplace(this, weak_from_this());
+        waitForRequest(shared_.options.readTimeout);
+    }
+
+    // The server stops: a connection waiting for a request closes now, any other after its
+    // answer.
+    void stop() {
+        if (state_ == State::Idle) {
+            stream_.cancel();
+        }
+    }
+
+  private:
+    enum class State { Idle, Reading, Working };
+
+    template <class Method>
+    auto bound(Method method) {
+        return beast::bind_front_handler(method, shared_from_this());
+    }
+
+    void waitForRequest(std::chrono::milliseconds timeout) {
+        if (buffer_.size() > 0) {
+            readHeader();  // the next request came with the last one
+            return;
+        }
+        state_ = State::Idle;
+        stream_.expires_after(timeout);
+        stream_.async_read_some(buffer_.prepare(firstReadBytes), bound(&Session::onFirstBytes));
+    }
+
+    void onFirstBytes(beast::error_code error, std::size_t bytes) {
+        if (error) {
+            return;  // gone, idle too long, or the server stops: the session ends
+        }
+        buffer_.commit(bytes);
+        readHeader();
+    }
+
+    void readHeader() {
+        state_ = State::Reading;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
+        parser_->body_limit(shared_.options.maxUploadBytes);
+        stream_.expires_after(shared_.options.readTimeout);
+        http::async_read_header(stream_, buffer_, *parser_, bound(&Session::onHeader));
+    }
+
+    void onHeader(beast::error_code error, std::size_t) {
+        if (error == http::error::header_limit) {
+            refuse(431, "the request line and headers are longer than " +
+                            std::to_string(shared_.options.maxHeaderBytes) + " bytes");
+            return;
+        }
+        if (error == http::error::body_limit) {
+            // The parser tells this from Content-Length, before any of the body is read.
+            refuse(413, "the upload is larger than " +
+                            std::to_string(shared_.options.maxUploadBytes) + " bytes");
+            return;
+        }
+        if (error) {
+            if (parser_->got_some() && error != beast::error::timeout &&
+                error != http::error::end_of_stream && error != net::error::operation_aborted &&
+                error != net::error::connection_reset) {
+                refuse(400, "malformed request: " + error.message());
+            }
+            return;
+        }
+        startRequest();
+        const auto& request = parser_->get();
+        if (overCapacity_) {
+            refuse(503, "too many connections; try again");
+            return;
+        }
+        if (request.method() != http::verb::post) {
+            parser_->body_limit(maxOtherBody);
+        }
+        if (parser_->is_done()) {
+            process();
+            return;
+        }
+        if (beast::iequals(request[http::field::expect], "100-continue")) {
+            continue_.emplace(http::status::continue_, request.version());
+            http::async_write(stream_, *continue_, bound(&Session::onContinueSent));
+            return;
+        }
+        readBody();
+    }
+
+    void onContinueSent(beast::error_code error, std::size_t) {
+        if (!error) {
+            readBody();
+        }
+    }
+
+    void readBody() {
+        stream_.expires_after(shared_.options.readTimeout);
+        http::async_read(stream_, buffer_, *parser_, bound(&Session::onBody));
+    }
+
+    void onBody(beast::error_code error, std::size_t) {
+        if (error == http::error::body_limit) {
+            refuse(413, "the body is too large");
+        } else if (error == beast::error::timeout) {
+            refuse(408, "the request took too long to arrive");
+        } else if (error == http::error::partial_message || error == http::error::end_of_stream ||
+                   error == net::error::connection_reset) {
+            return;
+        } else if (error) {
+            refuse(400, "malformed request body: " + error.message());
+        } else {
+            process();
+        }
+    }
+
+    void process() {
+        state_ = State::Working;
+        const auto& request = parser_->get();
+        const RequestView requestView{view(request.method_string()), view(request.target()),
+                                      view(request[http::field::if_none_match]),
+                                      view(request[http::field::content_type]), request.body()};
+        Handling handling = shared_.service.handle(requestView);
+        route_ = std::move(handling.route);
+        if (handling.reply) {
+            send(std::move(*handling.reply));
+        } else {
+            startRender(std::move(handling.render));
+        }
+    }
+
+    void startRender(std::function<Reply()> render) {
+        if (shared_.metrics.queuedRenders.fetch_add(1) >= shared_.options.maxQueuedRenders) {
+            --shared_.metrics.queuedRenders;
+            send(unavailableReply("too many cards are being made; try again"));
+            return;
+        }
+        net::post(shared_.pool, [self = shared_from_this(), render = std::move(render),
+                                 work = net::make_work_guard(shared_.io)]() mutable {
+            Reply reply;
+            try {
+                reply = render();
+            } catch (const std::exception& exception) {
+                reply =
+                    errorReply(500, std::string("the card could not be made: ") + exception.what());
+            }
+            --self->shared_.metrics.queuedRenders;
+            net::io_context& io = self->shared_.io;
+            // The session is left to the I/O thread as a whole: it must not end here.
+            net::post(io, [self = std::move(self), reply = std::move(reply)]() mutable {
+                self->send(std::move(reply));
+            });
+        });
+    }
+
+    // Answers and closes without reading the rest of the request.
+    void refuse(int status, std::string reason) {
+        startRequest();
+        closeAfter_ = true;
+        Reply reply = status == 503 ? unavailableReply(std::move(reason))
+                                    : errorReply(status, std::move(reason));
+        send(std::move(reply));
+    }
+
+    void send(Reply reply) {
+        state_ = State::Working;
+        const bool head = method_ == "HEAD";
+        const unsigned version =
+            parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+        http::response<http::string_body> response{static_cast<http::status>(reply.status),
+                                                   version};
+        response.set(http::field::server, "namecard-server");
+        if (!reply.contentType.empty()) {
+            response.set(http::field::content_type, reply.contentType);
+        }
+        for (const auto& [name, value] : reply.headers) {
+            response.set(name, value);
+        }
+        keepAlive_ = !closeAfter_ && !shared_.stopping && parser_->get().keep_alive();
+        response.keep_alive(keepAlive_);
+        status_ = reply.status;
+        bodyBytes_ = 0;
+        if (reply.status != 304) {
+            response.content_length(reply.body.size());
+            if (!head) {
+                bodyBytes_ = reply.body.size();
+                response.body() = std::move(reply.body);
+            }
+        }
+        response_ = std::move(response);
+        stream_.expires_after(shared_.options.writeTimeout);
+        http::async_write(stream_, response_, bound(&Session::onWritten));
+    }
+
+    void onWritten(beast::error_code error, std::size_t) {
+        if (shared_.options.accessLog) {
+            writeAccessLine(method_, path_, status_, error ? 0 : bodyBytes_,
+                            Clock::now() - started_);
+        }
+        shared_.metrics.countRequest(route_.empty() ? "other" : route_, status_);
+        finishRequest();
+        response_ = {};
+        if (error) {
+            return;
+        }
+        if (!keepAlive_) {
+            linger();
+            return;
+        }
+        waitForRequest(shared_.options.idleTimeout);
+    }
+
+    // Sends no more and reads what the client still sends until it closes or a second passes.
+    void linger() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        state_ = State::Working;
+        stream_.expires_after(lingerTime);
+        buffer_.clear();
+        stream_.async_read_some(buffer_.prepare(firstReadBytes), bound(&Session::onLingerRead));
+    }
+
+    void onLingerRead(beast::error_code error, std::size_t) {
+        if (!error) {
+            stream_.async_read_some(buffer_.prepare(firstReadBytes), bound(&Session::onLingerRead));
+        }
+    }
+
+    void startRequest() {
+        if (inFlight_) {
+            return;
+        }
+        inFlight_ = true;
+        ++shared_.metrics.inFlight;
+        started_ = Clock::now();
+        route_.clear();
+        if (parser_ && parser_->is_header_done()) {
+            const auto& request = parser_->get();
+            method_ = view(request.method_string());
+            const std::string_view target = view(request.target());
+            // Never the query: it holds the member's texts.
+            path_ = target.substr(0, target.find('?'));
+        } else {
+            method_ = "-";
+            path_ = "-";
+        }
+    }
+
+    void finishRequest() {
+        if (inFlight_) {
+            inFlight_ = false;
+            --shared_.metrics.inFlight;
+        }
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::response<http::empty_body>> continue_;
+    http::response<http::string_body> response_;
+    Shared& shared_;
+    const bool overCapacity_;
+    State state_ = State::Idle;
+    bool inFlight_ = false;
+    bool closeAfter_ = false;
+    bool keepAlive_ = false;
+    int status_ = 0;
+    std::size_t bodyBytes_ = 0;
+    std::string method_;
+    std::string path_;
+    std::string route_;
+    Clock::time_point started_;
+};
+
+}  // namespace
+
+class HttpServer::Impl {
+  public:
+    Impl(const ServerOptions& options, const CardService& service, Metrics& metrics)
+        : options_(options),
+          pool_(static_cast<std::size_t>(options.threads)),
+          shared_{options, service, metrics, io_, pool_, false, {}},
+          acceptor_(io_),
+          signals_(io_, SIGTERM, SIGINT),
+          retry_(io_) {}
+
+    int run() {
+        if (!listen()) {
+            return 1;
+        }
+        signals_.async_wait([this](beast::error_code error, int) {
+            if (!error) {
+                stop();
+            }
+        });
+        accept();
+        io_.run();
+        pool_.join();
+        std::fprintf(stderr, "namecard-server: stopped\n");
+        return 0;
+    }
+
+  private:
+    bool listen() {
+        beast::error_code error;
+        tcp::resolver resolver(io_);
+        const auto endpoints =
+            resolver.resolve(options_.host, std::to_string(options_.port),
+                             tcp::resolver::passive | tcp::resolver::numeric_service, error);
+        if (error || endpoints.empty()) {
+            std::fprintf(stderr, "namecard-server: cannot resolve %s: %s\n", options_.host.c_str(),
+                         error.message().c_str());
+            return false;
+        }
+        const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+        acceptor_.open(endpoint.protocol(), error);
+        if (!error) {
+            acceptor_.set_option(net::socket_base::reuse_address(true), error);
+        }
+        if (!error) {
+            acceptor_.bind(endpoint, error);
+        }
+        if (!error) {
+            acceptor_.listen(net::socket_base::max_listen_connections, error);
+        }
+        if (error) {
+            std::fprintf(stderr, "namecard-server: cannot listen on %s:%u: %s\n",
+                         options_.host.c_str(), options_.port, error.message().c_str());
+            return false;
+        }
+        const tcp::endpoint bound = acceptor_.local_endpoint();
+        const std::string address = bound.address().is_v6()
+                                        ? "[" + bound.address().to_string() + "]"
+                                        : bound.address().to_string();
+        std::fprintf(stderr, "namecard-server: listening on http://%s:%u/ with %d threads\n",
+                     address.c_str(), bound.port(), options_.threads);
+        return true;
+    }
+
+    void accept() {
+        acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
+            if (error == net::error::operation_aborted || shared_.stopping) {
+                return;
+            }
+            if (error) {
+                // Out of descriptors, most likely: try again a little later.
+                retry_.expires_after(std::chrono::milliseconds(100));
+                retry_.async_wait([this](beast::error_code waitError) {
+                    if (!waitError && !shared_.stopping) {
+                        accept();
+                    }
+                });
+                return;
+            }
+            admit(std::move(socket));
+            accept();
+        });
+    }
+
+    void admit(tcp::socket socket) {
+        const int open = shared_.metrics.openConnections.load();
+        if (open >= 2 * options_.maxConnections) {
+            return;  // closed at once: even a refusal would cost too much now
+        }
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<Session>(std::move(socket), shared_, open >= options_.maxConnections)
+            ->start();
+    }
+
+    void stop() {
+        std::fprintf(stderr, "namecard-server: stopping; answering the requests received\n");
+        shared_.stopping = true;
+        beast::error_code ignored;
+        acceptor_.close(ignored);
+        retry_.cancel();
+        for (auto& [session, weak] : shared_.sessions) {
+            if (auto alive = weak.lock()) {
+                alive->stop();
+            }
+        }
+    }
+
+    const ServerOptions& options_;
+    net::io_context io_{1};
+    net::thread_pool pool_;
+    Shared shared_;
+    tcp::acceptor acceptor_;
+    net::signal_set signals_;
+    net::steady_timer retry_;
+};
+
+HttpServer::HttpServer(const ServerOptions& options, const CardService& service, Metrics& metrics)
+    : impl_(std::make_unique<Impl>(options, service, metrics)) {}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::run() {
+    return impl_->run();
+}
+
+}  // namespace server

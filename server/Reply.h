@@ -1,0 +1,37 @@
+// An HTTP exchange as the card service sees it, apart from the HTTP library: what it reads of a
+// request and what it answers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+struct RequestView {
+    std::string_view method;  // GET, HEAD, POST, ...
+    std::string_view target;  // the path and the query
+    std::string_view ifNoneMatch;
+    std::string_view contentType;
+    std::string_view body;
+};
+
+struct Reply {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type and -Length
+
+    void add(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+    }
+};
+
+// A short plain-text reason that no cache keeps.
+Reply errorReply(int status, std::string reason);
+
+// 503 with the seconds after which to try again.
+Reply unavailableReply(std::string reason);
+
+}  // namespace server
