@@ -1,0 +1,166 @@
+// The service's reading of requests, in-process: tables of the inputs a client or an attacker
+// may send and what each must give. The server's own tests cover the same rules end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/request/CardFields.h"
+#include "server/request/CardForm.h"
+#include "server/request/CardQuery.h"
+#include "server/request/EntityTag.h"
+#include "server/request/Multipart.h"
+
+namespace {
+
+struct Utf8Case {
+    std::string text;
+    bool valid;
+};
+
+TEST(RequestParsing, Utf8IsCheckedStrictly) {
+    const Utf8Case cases[] = {
+        {"", true},
+        {"abc", true},
+        {"\xe5\xb0\x8f\xe6\x98\x8e", true},  // 小明
+        {"\xf0\x9f\x98\x80", true},          // U+1F600
+        {"\xf4\x8f\xbf\xbf", true},          // U+10FFFF
+        {"\xc0\xaf", false},                 // overlong '/'
+        {"\xe0\x80\xaf", false},             // overlong '/'
+        {"\xed\xa0\x80", false},             // a surrogate half
+        {"\xf4\x90\x80\x80", false},         // past U+10FFFF
+        {"\xe5\xb0", false},                 // cut short
+        {"\x80", false},                     // a continuation byte alone
+        {"a\xffz", false},
+    };
+    for (const Utf8Case& c : cases) {
+        EXPECT_EQ(server::isValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(RequestParsing, AvatarPathsStayInTheFolder) {
+    const std::pair<std::string, bool> cases[] = {
+        {"a.jpg", true},        {"members/42/a.jpg", true},
+        {"./a.jpg", true},      {"a..b.jpg", true},
+        {"..a", true},          {"", true},
+        {"..", false},          {"../a.jpg", false},
+        {"a/../../b", false},   {"a/..", false},
+        {"/etc/passwd", false}, {std::string("a\0b", 3), false},
+        {"a\nb", false},        {std::string(1025, 'a'), false},
+    };
+    for (const auto& [path, allowed] : cases) {
+        EXPECT_EQ(!server::avatarPathProblem(path), allowed) << testing::PrintToString(path);
+    }
+}
+
+TEST(RequestParsing, PercentDecoding) {
+    EXPECT_EQ(server::percentDecode("a%20b+c%2B", true), "a b c+");
+    EXPECT_EQ(server::percentDecode("a+b", false), "a+b");
+    EXPECT_EQ(server::percentDecode("%e5%B0%8f", true), "\xe5\xb0\x8f");
+    for (const char* bad : {"%", "%4", "%G0", "a%0", "%%"}) {
+        EXPECT_FALSE(server::percentDecode(bad, true)) << bad;
+    }
+}
+
+TEST(RequestParsing, AQueryGivesTheFields) {
+    const server::ParsedCard card =
+        server::parseCardQuery("template=3&nickname=%E5%B0%8F&x=1&&qq=+1&avatar=a%2Fb.gif&=");
+    ASSERT_TRUE(card.ok()) << card.error;
+    EXPECT_EQ(card.fields.templateNumber, 3);
+    EXPECT_EQ(card.fields.texts[0], "\xe5\xb0\x8f");
+    EXPECT_EQ(card.fields.texts[3], " 1");
+    EXPECT_EQ(card.fields.avatar, "a/b.gif");
+}
+
+std::string part(const std::string& headers, const std::string& body) {
+    return "--b\r\n" + headers + "\r\n\r\n" + body + "\r\n";
+}
+
+TEST(RequestParsing, MultipartForms) {
+    const std::string nickname = part("Content-Disposition: form-data; name=\"nickname\"", "x");
+    const std::string file = part(
+        "content-disposition: form-data; name=avatar; filename=\"a \\\"q\\\".gif\"\r\n"
+        "Content-Type: image/gif",
+        std::string("GIF\r\n--\0z", 10));
+    struct FormCase {
+        const char* name;
+        std::string body;
+        std::size_t parts;  // 0: an error
+    };
+    const FormCase cases[] = {
+        {"two parts", nickname + file + "--b--\r\n", 2},
+        {"preamble and epilogue", "hello\r\n" + nickname + "--b--\r\nbye", 1},
+        {"no parts", "--b--", 0},
+        {"no closing boundary", nickname, 0},
+        {"cut in a part", nickname.substr(0, 30), 0},
+        {"no boundary line", "nothing here", 0},
+        {"a part without a name", part("Content-Disposition: form-data", "x") + "--b--", 0},
+        {"not form-data", part("Content-Disposition: attachment; name=a", "x") + "--b--", 0},
+        {"a header without a colon", part("Content-Disposition form-data", "x") + "--b--", 0},
+        {"an unterminated quote", part("Content-Disposition: form-data; name=\"a", "x") + "--b--",
+         0},
+        {"headers too long",
+         part("Content-Disposition: form-data; name=a\r\nX: " + std::string(5000, 'h'), "x") +
+             "--b--",
+         0},
+    };
+    for (const FormCase& c : cases) {
+        const server::ParsedForm form = server::parseMultipart(c.body, "b");
+        if (c.parts == 0) {
+            EXPECT_FALSE(form.ok() && !form.parts.empty()) << c.name;
+        } else {
+            ASSERT_TRUE(form.ok()) << c.name << ": " << form.error;
+            EXPECT_EQ(form.parts.size(), c.parts) << c.name;
+        }
+    }
+    const server::ParsedForm form = server::parseMultipart(nickname + file + "--b--", "b");
+    ASSERT_EQ(form.parts.size(), 2u);
+    EXPECT_EQ(form.parts[1].name, "avatar");
+    EXPECT_TRUE(form.parts[1].isFile);
+    EXPECT_EQ(form.parts[1].body, std::string_view("GIF\r\n--\0z", 10));
+}
+
+TEST(RequestParsing, AFormHasAtMostItsShareOfParts) {
+    std::string body;
+    for (std::size_t i = 0; i <= server::maxFormParts; ++i) {
+        body += part("Content-Disposition: form-data; name=\"p" + std::to_string(i) + "\"", "");
+    }
+    body += "--b--";
+    EXPECT_FALSE(server::parseMultipart(body, "b").ok());
+}
+
+TEST(RequestParsing, Boundaries) {
+    EXPECT_EQ(server::formBoundary("multipart/form-data; boundary=abc"), "abc");
+    EXPECT_EQ(server::formBoundary("Multipart/Form-Data; charset=x; boundary=\"a b\""), "a b");
+    EXPECT_FALSE(server::formBoundary("multipart/mixed; boundary=abc"));
+    EXPECT_FALSE(server::formBoundary("multipart/form-data"));
+    EXPECT_FALSE(server::formBoundary("multipart/form-data; boundary="));
+    EXPECT_FALSE(server::formBoundary("multipart/form-data; boundary=" + std::string(71, 'b')));
+}
+
+TEST(RequestParsing, IfNoneMatchLists) {
+    const std::string tag = "\"0123\"";
+    const std::pair<std::string, bool> cases[] = {
+        {"\"0123\"", true}, {"W/\"0123\"", true},   {"\"x\", \"0123\"", true},
+        {" * ", true},      {"\"0123", false},      {"\"01234\"", false},
+        {"", false},        {"\"x\",\"y\"", false},
+    };
+    for (const auto& [header, holds] : cases) {
+        EXPECT_EQ(server::ifNoneMatchHolds(header, tag), holds) << header;
+    }
+}
+
+TEST(RequestParsing, TagsTellFieldsApart) {
+    server::CardFields a;
+    server::CardFields b;
+    a.texts[0] = "ab";
+    b.texts[0] = "a";
+    b.texts[1] = "b";  // the same bytes, another card
+    EXPECT_NE(server::cardEntityTag(a, server::CardFormat::Png, "x", "1"),
+              server::cardEntityTag(b, server::CardFormat::Png, "x", "1"));
+    EXPECT_NE(server::cardEntityTag(a, server::CardFormat::Png, "x", "1"),
+              server::cardEntityTag(a, server::CardFormat::Png, "x", "2"));
+    EXPECT_EQ(server::cardEntityTag(a, server::CardFormat::Bmp, "x", "1"),
+              server::cardEntityTag(a, server::CardFormat::Bmp, "x", "1"));
+}
+
+}  // namespace
