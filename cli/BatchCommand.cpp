@@ -10,9 +10,9 @@
 
 #include "cli/BatchRunner.h"
 #include "cli/BatchTable.h"
-#include "cli/CardJob.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/RunCommand.h"
 
 namespace cli {
 
@@ -60,12 +60,10 @@ void describe(QCommandLineParser& parser) {
         "Rows are numbered as a spreadsheet shows them, the header being row 1. A row\n"
         "that fails is reported with its number and the reason, and the others go on;\n"
         "the exit status is then 1."));
-    parser.addOption(helpOption());
     parser.addOption(outDirOption);
     parser.addOption(jobsOption);
     parser.addOption(formatOption);
     parser.addOption(avatarOptionalOption);
-    parser.addOption(listTemplatesOption());
     parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("The CSV file."),
                                  QStringLiteral("TABLE.csv"));
 }
@@ -77,21 +75,17 @@ struct BatchRequest {
 };
 
 std::optional<BatchRequest> requestFrom(const QCommandLineParser& parser, QString& error) {
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        error = files.isEmpty() ? QStringLiteral("no table given")
-                                : QStringLiteral("unexpected argument \"%1\"").arg(files[1]);
+    const auto files = positionalArguments(parser, 1, QStringLiteral("no table given"), error);
+    if (!files) {
         return std::nullopt;
     }
     BatchRequest request;
-    request.table = files[0];
+    request.table = files->front();
     request.settings.tableFolder = QFileInfo(request.table).absolutePath();
     request.settings.outputFolder = QDir(parser.value(outDirOption)).absolutePath();
     request.settings.avatarOptional = parser.isSet(avatarOptionalOption);
-    const auto format = formatFromName(parser.value(formatOption));
+    const auto format = formatFromOption(parser.value(formatOption), error);
     if (!format) {
-        error = QStringLiteral("--format must be bmp or png, not \"%1\"")
-                    .arg(parser.value(formatOption));
         return std::nullopt;
     }
     request.settings.defaultFormat = *format;
@@ -198,36 +192,32 @@ int makeCards(const BatchRequest& request, const std::vector<BatchRow>& rows) {
     return failed == 0 ? exitDone : exitFailed;
 }
 
-}  // namespace
-
-int runBatch(const QStringList& arguments) {
-    QCommandLineParser parser;
-    describe(parser);
-    if (const auto answer = parseCardCommandOrAnswer(parser, command, arguments)) {
-        return *answer;
-    }
+int batch(const BatchRequest& request) {
     QString error;
-    const auto request = requestFrom(parser, error);
-    if (!request) {
-        return usageError(command, error);
-    }
-    const auto bytes = readTable(request->table, error);
+    const auto bytes = readTable(request.table, error);
     if (!bytes) {
         reportFailure(command, error);
         return exitFailed;
     }
-    const auto rows = readBatchTable(*bytes, request->settings, error);
+    const auto rows = readBatchTable(*bytes, request.settings, error);
     if (!rows) {
-        reportFailure(command, request->table + QStringLiteral(": ") + error);
+        reportFailure(command, request.table + QStringLiteral(": ") + error);
         return exitFailed;
     }
-    if (!QDir().mkpath(request->settings.outputFolder)) {
+    if (!QDir().mkpath(request.settings.outputFolder)) {
         reportFailure(
             command,
-            QStringLiteral("cannot make the folder %1").arg(request->settings.outputFolder));
+            QStringLiteral("cannot make the folder %1").arg(request.settings.outputFolder));
         return exitFailed;
     }
-    return makeCards(*request, *rows);
+    return makeCards(request, *rows);
+}
+
+}  // namespace
+
+int runBatch(const QStringList& arguments) {
+    const CommandSteps<BatchRequest> steps{command, describe, requestFrom, batch, true};
+    return runCommand(steps, arguments);
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cli/CsvTable.h"
+#include "cli/TemplateNumbers.h"
 
 namespace cli {
 

@@ -1,17 +1,11 @@
 #include "cli/CardJob.h"
 
-#include "assets/Assets.h"
-#include "card/Templates.h"
-#include "cli/CommandLine.h"
+#include "cli/DecodeErrorText.h"
 #include "pictures/decoders/LoadPicture.h"
 
 namespace cli {
 
 namespace {
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString avatarFailure(const QString& path, pictures::DecodeError error) {
     return QStringLiteral("avatar %1 gives no picture: %2").arg(path, decodeErrorText(error));
@@ -34,11 +28,6 @@ QImage composeCard(const card::CardRenderer& renderer, const CardRequest& reques
 
 }  // namespace
 
-QString decodeErrorText(pictures::DecodeError error) {
-    return QStringLiteral("%1 (%2)").arg(fromView(pictures::decodeErrorMessage(error)),
-                                         fromView(pictures::decodeErrorName(error)));
-}
-
 CardBytes makeCard(const card::CardRenderer& renderer, const CardRequest& request,
                    ImageFormat format) {
     CardBytes result;
@@ -51,41 +40,6 @@ CardBytes makeCard(const card::CardRenderer& renderer, const CardRequest& reques
         result.error = QStringLiteral("the card could not be encoded");
     }
     return result;
-}
-
-std::optional<int> templateNumberOf(const QString& text) {
-    bool ok = false;
-    const int number = text.trimmed().toInt(&ok);
-    if (!ok || number < 1 || number > assets::templateCount) {
-        return std::nullopt;
-    }
-    return number;
-}
-
-QString templateNumberRule(const QString& text) {
-    return QStringLiteral("the template must be a number from 1 to %1, not \"%2\"")
-        .arg(assets::templateCount)
-        .arg(text);
-}
-
-QString templateList() {
-    QString text;
-    for (int number = 1; number <= assets::templateCount; ++number) {
-        text += QStringLiteral("%1  %2\n").arg(number).arg(card::templateName(number));
-    }
-    return text;
-}
-
-std::optional<int> parseCardCommandOrAnswer(QCommandLineParser& parser, const QString& command,
-                                            const QStringList& arguments) {
-    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
-        return answer;
-    }
-    if (parser.isSet(listTemplatesOption())) {
-        printOut(templateList());
-        return exitDone;
-    }
-    return std::nullopt;
 }
 
 }  // namespace cli

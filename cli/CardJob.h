@@ -3,15 +3,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCommandLineParser>
 #include <QString>
-#include <QStringList>
-#include <optional>
 
 #include "card/CardRenderer.h"
 #include "card/ComposeCard.h"
 #include "cli/CardOutput.h"
-#include "pictures/decoders/DecodeError.h"
 
 namespace cli {
 
@@ -32,21 +28,5 @@ struct CardBytes {
 // The card for `request`, encoded as `format`. Safe to call from several threads at once.
 CardBytes makeCard(const card::CardRenderer& renderer, const CardRequest& request,
                    ImageFormat format);
-
-// Why a picture file gave none, with the decoder's name for it: "the data end too early
-// (Truncated)".
-QString decodeErrorText(pictures::DecodeError error);
-
-// A template number from text: 1 to the number of templates.
-std::optional<int> templateNumberOf(const QString& text);
-QString templateNumberRule(const QString& text);
-
-// One line per built-in template: its number and the name the window's chooser shows.
-QString templateList();
-
-// As parseOrAnswer (CommandLine.h), for a command that makes cards: --list-templates is
-// answered too, with templateList() on stdout.
-std::optional<int> parseCardCommandOrAnswer(QCommandLineParser& parser, const QString& command,
-                                            const QStringList& arguments);
 
 }  // namespace cli

@@ -39,13 +39,28 @@ QString formatName(ImageFormat format) {
     return format == ImageFormat::Bmp ? QStringLiteral("bmp") : QStringLiteral("png");
 }
 
+std::optional<ImageFormat> formatFromOption(const QString& value, QString& error) {
+    const auto format = formatFromName(value);
+    if (!format) {
+        error = QStringLiteral("--format must be bmp or png, not \"%1\"").arg(value);
+    }
+    return format;
+}
+
+std::optional<ImageFormat> formatFromOutputName(const QString& fileName, QString& error) {
+    const auto format = formatFromExtension(fileName);
+    if (!format) {
+        error = QStringLiteral("the output name must end in .bmp or .png: %1").arg(fileName);
+    }
+    return format;
+}
+
 std::optional<OutputTarget> outputTarget(const QString& name, const std::optional<QString>& format,
                                          QString& error) {
     std::optional<ImageFormat> chosen;
     if (format) {
-        chosen = formatFromName(*format);
+        chosen = formatFromOption(*format, error);
         if (!chosen) {
-            error = QStringLiteral("--format must be bmp or png, not \"%1\"").arg(*format);
             return std::nullopt;
         }
     }
@@ -56,9 +71,8 @@ std::optional<OutputTarget> outputTarget(const QString& name, const std::optiona
         }
         return OutputTarget{name, *chosen};
     }
-    const auto byExtension = formatFromExtension(name);
+    const auto byExtension = formatFromOutputName(name, error);
     if (!byExtension) {
-        error = QStringLiteral("the output name must end in .bmp or .png: %1").arg(name);
         return std::nullopt;
     }
     if (chosen && *chosen != *byExtension) {

@@ -19,6 +19,11 @@ std::optional<ImageFormat> formatFromName(const QString& name);
 std::optional<ImageFormat> formatFromExtension(const QString& fileName);
 QString formatName(ImageFormat format);
 
+// The same, for --format's value and for an output file's name: none when they name no
+// format, and `error` says so in the words every command uses.
+std::optional<ImageFormat> formatFromOption(const QString& value, QString& error);
+std::optional<ImageFormat> formatFromOutputName(const QString& fileName, QString& error);
+
 // Where -o and --format send a picture: `error` says why not, for a usage message.
 struct OutputTarget {
     QString name;  // a file name, or standardOutputName

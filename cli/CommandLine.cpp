@@ -51,22 +51,18 @@ bool parseCommand(QCommandLineParser& parser, const QStringList& arguments, QStr
     return true;
 }
 
-QCommandLineOption listTemplatesOption() {
-    return QCommandLineOption(QStringLiteral("list-templates"),
-                              QStringLiteral("List the templates' numbers and names, and exit."));
-}
-
-std::optional<int> parseOrAnswer(QCommandLineParser& parser, const QString& command,
-                                 const QStringList& arguments) {
-    QString error;
-    if (!parseCommand(parser, arguments, error)) {
-        return usageError(command, error);
+std::optional<QStringList> positionalArguments(const QCommandLineParser& parser, qsizetype count,
+                                               const QString& missing, QString& error) {
+    const QStringList given = parser.positionalArguments();
+    if (given.size() < count) {
+        error = missing;
+        return std::nullopt;
     }
-    if (parser.isSet(helpOption())) {
-        printOut(commandHelp(parser, command));
-        return exitDone;
+    if (given.size() > count) {
+        error = QStringLiteral("unexpected argument \"%1\"").arg(given[count]);
+        return std::nullopt;
     }
-    return std::nullopt;
+    return given;
 }
 
 QString commandHelp(const QCommandLineParser& parser, const QString& command) {

@@ -34,13 +34,9 @@ bool parseCommand(QCommandLineParser& parser, const QStringList& arguments, QStr
 // The parser's help text, its usage line naming "namecard-cli COMMAND".
 QString commandHelp(const QCommandLineParser& parser, const QString& command);
 
-// --list-templates, for the commands that make cards.
-QCommandLineOption listTemplatesOption();
-
-// Parses `arguments` for `command` and answers what needs no more work: bad usage (said on
-// standard error, exitUsage) and --help (printed, exitDone). Nothing when the command is to go
-// on.
-std::optional<int> parseOrAnswer(QCommandLineParser& parser, const QString& command,
-                                 const QStringList& arguments);
+// The positional arguments when there are exactly `count`; otherwise none, and `error` says
+// what is missing (`missing`) or names the first one too many.
+std::optional<QStringList> positionalArguments(const QCommandLineParser& parser, qsizetype count,
+                                               const QString& missing, QString& error);
 
 }  // namespace cli

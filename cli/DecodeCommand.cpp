@@ -7,12 +7,14 @@
 #include <QImage>
 
 #include "card/paint/PaintBuffer.h"
-#include "cli/CardJob.h"
 #include "cli/CardOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/DecodeErrorText.h"
+#include "cli/RunCommand.h"
 #include "pictures/BmpExport.h"
 #include "pictures/decoders/LoadPicture.h"
+#include "pictures/decoders/PictureKinds.h"
 
 namespace cli {
 
@@ -21,12 +23,12 @@ namespace {
 const QString command = QStringLiteral("decode");
 
 void describe(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "Decodes a picture with the program's own decoders (JPEG, BMP, ICO, CUR, GIF,\n"
-        "PCX, PNG, recognised by content) and writes it as PNG, or as a 24-bit BMP without\n"
-        "transparency, by the output's extension. Prints the picture's kind and size,\n"
-        "or says why it gave none."));
-    parser.addOption(helpOption());
+    parser.setApplicationDescription(
+        QStringLiteral("Decodes a picture with the program's own decoders (%1,\n"
+                       "recognised by content) and writes it as PNG, or as a 24-bit BMP without\n"
+                       "transparency, by the output's extension. Prints the picture's kind and\n"
+                       "size, or says why it gave none.")
+            .arg(QLatin1String(pictures::readablePictureKinds)));
     parser.addPositionalArgument(QStringLiteral("input"), QStringLiteral("The picture file."),
                                  QStringLiteral("INPUT"));
     parser.addPositionalArgument(
@@ -49,35 +51,35 @@ QByteArray encodePicture(const raster::Picture& picture, ImageFormat format) {
     return image.save(&buffer, "PNG") ? png : QByteArray();
 }
 
-}  // namespace
+struct DecodeRequest {
+    QString input;
+    QString output;
+    ImageFormat format = ImageFormat::Png;
+};
 
-int runDecode(const QStringList& arguments) {
-    QCommandLineParser parser;
-    describe(parser);
-    if (const auto answer = parseOrAnswer(parser, command, arguments)) {
-        return *answer;
+std::optional<DecodeRequest> requestFrom(const QCommandLineParser& parser, QString& error) {
+    const auto files =
+        positionalArguments(parser, 2, QStringLiteral("needs INPUT and OUTPUT"), error);
+    if (!files) {
+        return std::nullopt;
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 2) {
-        return usageError(
-            command, files.size() < 2 ? QStringLiteral("needs INPUT and OUTPUT")
-                                      : QStringLiteral("unexpected argument \"%1\"").arg(files[2]));
-    }
-    const QString& input = files[0];
-    const QString& output = files[1];
-    const auto format = formatFromExtension(output);
+    const auto format = formatFromOutputName((*files)[1], error);
     if (!format) {
-        return usageError(
-            command, QStringLiteral("the output name must end in .png or .bmp: %1").arg(output));
+        return std::nullopt;
     }
+    return DecodeRequest{(*files)[0], (*files)[1], *format};
+}
+
+int decode(const DecodeRequest& request) {
     const pictures::DecodeResult result =
-        pictures::decodeFile(QFile::encodeName(input).toStdString());
+        pictures::decodeFile(QFile::encodeName(request.input).toStdString());
     if (!result.picture) {
-        reportFailure(command, input + QStringLiteral(": ") + decodeErrorText(result.error));
+        reportFailure(command,
+                      request.input + QStringLiteral(": ") + decodeErrorText(result.error));
         return exitFailed;
     }
     const raster::Picture& picture = *result.picture;
-    if (const auto failure = writeOutput(output, encodePicture(picture, *format))) {
+    if (const auto failure = writeOutput(request.output, encodePicture(picture, request.format))) {
         reportFailure(command, *failure);
         return exitFailed;
     }
@@ -87,6 +89,13 @@ int runDecode(const QStringList& arguments) {
                  .arg(picture.width)
                  .arg(picture.height));
     return exitDone;
+}
+
+}  // namespace
+
+int runDecode(const QStringList& arguments) {
+    const CommandSteps<DecodeRequest> steps{command, describe, requestFrom, decode};
+    return runCommand(steps, arguments);
 }
 
 }  // namespace cli

@@ -8,6 +8,9 @@
 #include "cli/CardOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/RunCommand.h"
+#include "cli/TemplateNumbers.h"
+#include "pictures/decoders/PictureKinds.h"
 
 namespace cli {
 
@@ -47,9 +50,9 @@ const QCommandLineOption sampleOption(
                    "staying blank."));
 const QCommandLineOption avatarOption(
     {QStringLiteral("a"), QStringLiteral("avatar")},
-    QStringLiteral("The avatar picture: JPEG, BMP, ICO, CUR, GIF or PCX, recognised by content. "
-                   "Without it, the built-in default avatar. A file that gives no picture is an "
-                   "error."),
+    QStringLiteral("The avatar picture: %1, recognised by content. Without it, the built-in "
+                   "default avatar. A file that gives no picture is an error.")
+        .arg(QLatin1String(pictures::readablePictureKinds)),
     QStringLiteral("file"));
 const QCommandLineOption avatarOptionalOption(
     QStringLiteral("avatar-optional"),
@@ -70,7 +73,6 @@ void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Makes one name card, as the window would show it, and writes it as a\n"
                        "BMP or PNG file. Rows not given are blank (see --sample)."));
-    parser.addOption(helpOption());
     parser.addOption(templateOption);
     for (const QCommandLineOption& option : rowOptions()) {
         parser.addOption(option);
@@ -80,7 +82,6 @@ void describe(QCommandLineParser& parser) {
     parser.addOption(avatarOptionalOption);
     parser.addOption(outputOption);
     parser.addOption(formatOption);
-    parser.addOption(listTemplatesOption());
 }
 
 struct RenderRequest {
@@ -90,8 +91,7 @@ struct RenderRequest {
 
 // The request the parsed options describe; on bad usage none, and `error` says why.
 std::optional<RenderRequest> requestFrom(const QCommandLineParser& parser, QString& error) {
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments()[0]);
+    if (!positionalArguments(parser, 0, QString(), error)) {
         return std::nullopt;
     }
     RenderRequest request;
@@ -125,29 +125,24 @@ std::optional<RenderRequest> requestFrom(const QCommandLineParser& parser, QStri
     return request;
 }
 
-}  // namespace
-
-int runRender(const QStringList& arguments) {
-    QCommandLineParser parser;
-    describe(parser);
-    if (const auto answer = parseCardCommandOrAnswer(parser, command, arguments)) {
-        return *answer;
-    }
-    QString error;
-    const auto request = requestFrom(parser, error);
-    if (!request) {
-        return usageError(command, error);
-    }
-    const CardBytes card = makeCard(card::CardRenderer(), request->card, request->output.format);
+int render(const RenderRequest& request) {
+    const CardBytes card = makeCard(card::CardRenderer(), request.card, request.output.format);
     if (!card.error.isEmpty()) {
         reportFailure(command, card.error);
         return exitFailed;
     }
-    if (const auto failure = writeOutput(request->output.name, card.bytes)) {
+    if (const auto failure = writeOutput(request.output.name, card.bytes)) {
         reportFailure(command, *failure);
         return exitFailed;
     }
     return exitDone;
+}
+
+}  // namespace
+
+int runRender(const QStringList& arguments) {
+    const CommandSteps<RenderRequest> steps{command, describe, requestFrom, render, true};
+    return runCommand(steps, arguments);
 }
 
 }  // namespace cli

@@ -1,5 +1,7 @@
 // namecard-cli's command line as its users meet it: the help and version forms, every usage
-// error, the avatar errors, the output format by extension, standard output.
+// error, the avatar errors, the output format by extension, standard output. The tables run
+// in this process; a few runs of the real program check what only a process shows: its exit
+// status, its streams, and that it needs no display.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "tests/support/CliInProcess.h"
 #include "tests/support/CliProcess.h"
 
 namespace {
@@ -15,6 +18,10 @@ namespace {
 using testsupport::CliRun;
 
 CliRun cli(const QStringList& arguments, const QString& folder = QString()) {
+    return testsupport::runCliInProcess(arguments, folder);
+}
+
+CliRun realProcess(const QStringList& arguments, const QString& folder = QString()) {
     return testsupport::runProgram(QStringLiteral(NAMECARD_CLI), arguments, folder);
 }
 
@@ -127,8 +134,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoSayWhyAndWriteNothing) {
         {"decode", "namecard-cli decode: needs INPUT and OUTPUT"},
         {"decode IN.gif", "namecard-cli decode: needs INPUT and OUTPUT"},
         {"decode IN.gif OUT.png OUT.bmp", "namecard-cli decode: unexpected argument"},
-        {"decode IN.gif OUT.gif", "namecard-cli decode: the output name must end in .png or .bmp"},
-        {"decode IN.gif OUT", "namecard-cli decode: the output name must end in .png or .bmp"},
+        {"decode IN.gif OUT.gif", "namecard-cli decode: the output name must end in .bmp or .png"},
+        {"decode IN.gif OUT", "namecard-cli decode: the output name must end in .bmp or .png"},
+        {"decode IN.gif OUT.png.txt",
+         "namecard-cli decode: the output name must end in .bmp or .png"},
         {"decode --bogus IN.gif OUT.png", "namecard-cli decode: Unknown option 'bogus'."},
         {"batch", "namecard-cli batch: no table given"},
         {"batch a.csv b.csv", "namecard-cli batch: unexpected argument \"b.csv\""},
@@ -255,6 +264,38 @@ TEST_F(CliTest, AnUnwritableOutputExitsWithOneAndNamesIt) {
     EXPECT_TRUE(run.errors.startsWith("namecard-cli render: ")) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(out.toUtf8())) << run.errors.toStdString();
     EXPECT_FALSE(QFile::exists(out));
+}
+
+struct ProcessCase {
+    const char* arguments;  // OUT stands for a file in the test's folder
+    int exitCode;
+    const char* out;     // how standard output starts
+    const char* errors;  // how standard error starts
+};
+
+// The exit status and the two streams as a shell sees them: text, the card's bytes on standard
+// output, and nothing on the other stream.
+TEST_F(CliTest, TheRealProgramExitsWithItsStatusAndWritesEachStream) {
+    const ProcessCase cases[] = {
+        {"--version", 0, "namecard-cli " NAMECARD_VERSION "\n", ""},
+        {"render --sample -o - --format png", 0, "\x89PNG\r\n\x1a\n", ""},
+        {"render -o OUT.jpg", 2, "", "namecard-cli render: the output name must end in"},
+        {"decode OUT.gif OUT.png", 1, "", "namecard-cli decode: "},
+    };
+    for (const ProcessCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        QStringList arguments = words(c.arguments);
+        for (QString& argument : arguments) {
+            argument.replace(QStringLiteral("OUT"), path(QStringLiteral("out")));
+        }
+        const CliRun run = realProcess(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.out.startsWith(c.out)) << run.out.left(40).toStdString();
+        EXPECT_EQ(run.out.isEmpty(), *c.out == 0);
+        EXPECT_TRUE(run.errors.startsWith(c.errors)) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.isEmpty(), *c.errors == 0);
+    }
+    EXPECT_TRUE(filesMade().isEmpty()) << filesMade().join(u' ').toStdString();
 }
 
 TEST_F(CliTest, NeedsNoDisplayAndSaysNothingOnStandardError) {
