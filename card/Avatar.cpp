@@ -1,6 +1,7 @@
 #include "card/Avatar.h"
 
 #include <QFile>
+#include <string>
 
 #include "assets/Assets.h"
 #include "files/FileExists.h"
@@ -23,9 +24,9 @@ pictures::DecodeMemo& avatarMemo() {
 std::optional<raster::Picture> loadAvatar(const QString& path, pictures::DrawnSize drawnSize) {
     // The default stands in only when nothing of that name exists: an entry that does not
     // decode (a folder, a wildcard mask, a damaged file) gives none, and the box stays empty.
-    if (files::fileExists(path)) {
-        return pictures::decodeFile(QFile::encodeName(path).toStdString(), drawnSize, avatarMemo())
-            .picture;
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    if (files::fileExists(nativePath)) {
+        return pictures::decodeFile(nativePath, drawnSize, avatarMemo()).picture;
     }
     return pictures::loadPictureBytes(assets::defaultAvatar());
 }

@@ -1,6 +1,8 @@
 #include "cli/CardOutput.h"
 
+#include <QFile>
 #include <cstdio>
+#include <string_view>
 
 #include "files/WriteFile.h"
 #include "pictures/BmpExport.h"
@@ -97,9 +99,11 @@ std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes)
         }
         return std::nullopt;
     }
-    const files::WriteResult written = files::writeFileWithResult(name, {bytes});
+    const files::WriteResult written = files::writeFileWithResult(
+        QFile::encodeName(name).toStdString(), {std::string_view(bytes.constData(), bytes.size())});
     if (!written.written()) {
-        return QStringLiteral("cannot write %1: %2").arg(name, files::writeProblemText(written));
+        return QStringLiteral("cannot write %1: %2")
+            .arg(name, QString::fromUtf8(files::writeProblemText(written)));
     }
     return std::nullopt;
 }

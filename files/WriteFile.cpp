@@ -1,21 +1,24 @@
 #include "files/WriteFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace files {
 
 namespace {
 
-using Pieces = std::initializer_list<QByteArrayView>;
+using Pieces = std::initializer_list<std::string_view>;
 
 // Linux follows at most 40 links in one path; a longer chain is a loop.
 constexpr int maxLinkHops = 40;
@@ -80,45 +83,47 @@ bool isNoRoom(const WriteResult& result) {
     return result.problem == WriteProblem::diskFull;
 }
 
-QByteArray folderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) {
-        return QByteArrayLiteral(".");
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
     }
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-QByteArray nameOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The entry a chain of symbolic links ends at (which may not exist yet): that is the file to
 // write, and the links stay as they are.
-bool followLinks(QByteArray& path, WriteResult& problem) {
+bool followLinks(std::string& path, WriteResult& problem) {
     for (int hop = 0; hop < maxLinkHops; ++hop) {
         struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             return true;  // whatever lstat said, the caller asks again
         }
-        QByteArray target(qMax<qsizetype>(info.st_size, 256) + 1, '\0');
-        const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
-        if (length < 0 || length >= target.size()) {
+        std::string target(std::max<std::size_t>(static_cast<std::size_t>(info.st_size), 256) + 1,
+                           '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
             problem = length < 0 ? lastProblem() : problemOf(ENAMETOOLONG);
             return false;
         }
-        target.truncate(length);
-        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : folderOf(path) + '/' + target;
     }
     problem = problemOf(ELOOP);
     return false;
 }
 
 WriteResult writeAll(int fd, Pieces pieces) {
-    for (QByteArrayView piece : pieces) {
+    for (std::string_view piece : pieces) {
         const char* at = piece.data();
-        qsizetype left = piece.size();
+        std::size_t left = piece.size();
         while (left > 0) {
-            const ssize_t written = ::write(fd, at, static_cast<size_t>(left));
+            const ssize_t written = ::write(fd, at, left);
             if (written < 0 && errno == EINTR) {
                 continue;
             }
@@ -126,36 +131,54 @@ WriteResult writeAll(int fd, Pieces pieces) {
                 return written < 0 ? lastProblem() : problemOf(ENOSPC);
             }
             at += written;
-            left -= written;
+            left -= static_cast<std::size_t>(written);
         }
     }
     return {};
 }
 
-qint64 totalSize(Pieces pieces) {
-    qint64 total = 0;
-    for (QByteArrayView piece : pieces) {
-        total += piece.size();
+off_t totalSize(Pieces pieces) {
+    off_t total = 0;
+    for (std::string_view piece : pieces) {
+        total += static_cast<off_t>(piece.size());
     }
     return total;
+}
+
+// Eight letters or digits that another program saving beside us will not pick as well.
+std::string randomPart() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
+        // The kernel's pool not yet ready, so early after boot: the clock will do, since a name
+        // already taken only costs another attempt.
+        static thread_local std::uint64_t calls = 0;
+        bits = static_cast<std::uint64_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count()) *
+                   0x9E3779B97F4A7C15u +
+               ++calls;
+    }
+    constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string part;
+    for (int i = 0; i < 8; ++i) {
+        part += alphabet[bits % alphabet.size()];
+        bits /= alphabet.size();
+    }
+    return part;
 }
 
 // A new, empty file beside the target, under a hidden name of its own. The mode is subject to
 // the umask, as any new file's is.
 class TemporaryFile {
   public:
-    TemporaryFile(const QByteArray& folder, const QByteArray& targetName, mode_t mode) {
+    TemporaryFile(const std::string& folder, const std::string& targetName, mode_t mode) {
         // Named after the target, so that one left by a crash says what it was; the random part
         // keeps two programs saving side by side apart.
-        const QByteArray stem = folder + "/." + (targetName.size() <= 200 ? targetName : "card");
+        const std::string stem =
+            folder + "/." + (targetName.size() <= 200 ? targetName : std::string("card"));
         for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray name = stem + '~';
-            for (int i = 0; i < 8; ++i) {
-                name +=
-                    "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
-            }
+            const std::string name = stem + '~' + randomPart();
             const int fd =
-                ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             if (fd >= 0) {
                 path_ = name;
                 file_ = std::make_unique<FileHandle>(fd);
@@ -168,8 +191,8 @@ class TemporaryFile {
         problem_ = lastProblem();
     }
     ~TemporaryFile() {
-        if (!path_.isEmpty()) {
-            ::unlink(path_.constData());
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -191,8 +214,8 @@ class TemporaryFile {
     }
 
     // Puts the complete file in the target's place in one step.
-    WriteResult moveTo(const QByteArray& target) {
-        if (::rename(path_.constData(), target.constData()) != 0) {
+    WriteResult moveTo(const std::string& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) {
             return lastProblem();
         }
         path_.clear();
@@ -200,12 +223,12 @@ class TemporaryFile {
     }
 
   private:
-    QByteArray path_;
+    std::string path_;
     std::unique_ptr<FileHandle> file_;
     WriteResult problem_;
 };
 
-WriteResult createNew(const QByteArray& target, Pieces pieces) {
+WriteResult createNew(const std::string& target, Pieces pieces) {
     TemporaryFile temporary(folderOf(target), nameOf(target), 0666);
     if (!temporary.isOpen()) {
         return temporary.problem();
@@ -236,7 +259,7 @@ bool replaceableBy(const struct stat& target, int temporaryFd) {
 // before anything is overwritten; and the file is cut to length only at the end, since
 // truncating first would free the very blocks reserved for the new content.
 WriteResult overwriteInPlace(FileHandle& file, Pieces pieces) {
-    const qint64 total = totalSize(pieces);
+    const off_t total = totalSize(pieces);
     if (total > 0 && ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, total) != 0) {
         const WriteResult reserved = lastProblem();
         // A file system that cannot reserve room is written all the same.
@@ -255,10 +278,10 @@ WriteResult overwriteInPlace(FileHandle& file, Pieces pieces) {
     return result.written() ? problemOf(closeError) : result;
 }
 
-WriteResult writeRegular(const QByteArray& target, const struct stat& seen, Pieces pieces) {
+WriteResult writeRegular(const std::string& target, const struct stat& seen, Pieces pieces) {
     // Opening for writing, without truncating, is the one true test of whether the user may
     // write the file; a replacement through the folder would get round it.
-    FileHandle file(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    FileHandle file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!file.isOpen()) {
         const WriteResult refused = lastProblem();
         const bool readOnlyBits = (seen.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -290,8 +313,8 @@ WriteResult writeRegular(const QByteArray& target, const struct stat& seen, Piec
 }
 
 // A device or FIFO: renaming a new file over it would destroy it, so it gets the bytes itself.
-WriteResult writeSpecial(const QByteArray& path, Pieces pieces) {
-    FileHandle file(::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+WriteResult writeSpecial(const std::string& path, Pieces pieces) {
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen()) {
         return lastProblem();
     }
@@ -302,59 +325,59 @@ WriteResult writeSpecial(const QByteArray& path, Pieces pieces) {
 
 }  // namespace
 
-WriteResult writeFileWithResult(const QString& fileName, Pieces pieces) {
-    if (fileName.isEmpty()) {
+WriteResult writeFileWithResult(const std::string& fileName, Pieces pieces) {
+    if (fileName.empty()) {
         return {WriteProblem::noName, 0};
     }
-    QByteArray path = QFile::encodeName(fileName);
-    if (path.contains('\0')) {
+    // The system cuts a path at a NUL byte, which would write some other file.
+    if (fileName.find('\0') != std::string::npos) {
         return problemOf(EINVAL);
     }
+    std::string path = fileName;
     WriteResult broken;
     if (!followLinks(path, broken)) {
         return broken;
     }
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0) {
+    if (::lstat(path.c_str(), &info) != 0) {
         return errno == ENOENT ? createNew(path, pieces) : lastProblem();
     }
     return S_ISREG(info.st_mode) ? writeRegular(path, info, pieces) : writeSpecial(path, pieces);
 }
 
-bool writeFileBytes(const QString& fileName, Pieces pieces) {
+bool writeFileBytes(const std::string& fileName, Pieces pieces) {
     return writeFileWithResult(fileName, pieces).written();
 }
 
-QString writeProblemText(const WriteResult& result) {
+std::string writeProblemText(const WriteResult& result) {
     switch (result.problem) {
         case WriteProblem::none:
             return {};
         case WriteProblem::noName:
-            return QStringLiteral("没有文件名");
+            return "没有文件名";
         case WriteProblem::folderMissing:
-            return QStringLiteral("文件夹不存在");
+            return "文件夹不存在";
         case WriteProblem::noPermission:
-            return QStringLiteral("没有写入权限");
+            return "没有写入权限";
         case WriteProblem::readOnlyFile:
-            return QStringLiteral("文件是只读的");
+            return "文件是只读的";
         case WriteProblem::readOnlyDisk:
-            return QStringLiteral("磁盘是只读的");
+            return "磁盘是只读的";
         case WriteProblem::diskFull:
-            return QStringLiteral("磁盘空间不足");
+            return "磁盘空间不足";
         case WriteProblem::isFolder:
-            return QStringLiteral("这是一个文件夹");
+            return "这是一个文件夹";
         case WriteProblem::nameTooLong:
-            return QStringLiteral("文件名太长");
+            return "文件名太长";
         case WriteProblem::inUse:
-            return QStringLiteral("文件正在被使用");
+            return "文件正在被使用";
         case WriteProblem::deviceError:
-            return QStringLiteral("磁盘读写出错");
+            return "磁盘读写出错";
         case WriteProblem::other:
             break;
     }
     // The system's own words, for the rarer errors.
-    return QStringLiteral("写入失败（%1）")
-        .arg(QString::fromLocal8Bit(std::strerror(result.error)));
+    return std::string("写入失败（") + std::strerror(result.error) + "）";
 }
 
 }  // namespace files

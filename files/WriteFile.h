@@ -2,9 +2,9 @@
 // a replaced file stays the file it was: same inode, owner, links and permissions.
 #pragma once
 
-#include <QByteArrayView>
-#include <QString>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace files {
 
@@ -31,8 +31,8 @@ struct WriteResult {
     bool written() const { return problem == WriteProblem::none; }
 };
 
-// Writes the pieces, in order, as the whole new content of fileName; empty pieces add nothing,
-// so no pieces at all leave an empty file.
+// Writes the pieces, in order, as the whole new content of fileName (in the bytes the file system
+// takes); empty pieces add nothing, so no pieces at all leave an empty file.
 //
 // How, so that nothing but the bytes changes and a failure keeps what was there:
 // - a new file is written under a temporary name in its folder and renamed into place once
@@ -51,15 +51,15 @@ struct WriteResult {
 //   never replaced;
 // - a file the user may not write (a read-only file, above all) is refused, unchanged, even
 //   where its folder would let it be replaced.
-WriteResult writeFileWithResult(const QString& fileName,
-                                std::initializer_list<QByteArrayView> pieces);
+WriteResult writeFileWithResult(const std::string& fileName,
+                                std::initializer_list<std::string_view> pieces);
 
 // The same, true once everything is written and closed. An empty fileName yields false and
 // touches nothing.
-bool writeFileBytes(const QString& fileName, std::initializer_list<QByteArrayView> pieces);
+bool writeFileBytes(const std::string& fileName, std::initializer_list<std::string_view> pieces);
 
-// Why the write failed, as a short Chinese phrase for the user ("磁盘空间不足"); empty when
-// it did not fail.
-QString writeProblemText(const WriteResult& result);
+// Why the write failed, as a short Chinese phrase for the user ("磁盘空间不足"), in UTF-8; empty
+// when it did not fail.
+std::string writeProblemText(const WriteResult& result);
 
 }  // namespace files

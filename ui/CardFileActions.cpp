@@ -3,12 +3,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
+#include <string_view>
 
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
@@ -79,7 +81,9 @@ void saveCard(toolkit::CommonDlg& dialog, const toolkit::DrawPanel& preview, QWi
     // Taken after the dialog has closed; no redraw can run in between.
     const QByteArray bytes = savesAsPng(dialog) ? pictures::surfaceToPng(preview.buffer())
                                                 : pictures::surfaceToBmp(preview.buffer());
-    const files::WriteResult result = files::writeFileWithResult(dialog.fileName, {bytes});
+    const files::WriteResult result =
+        files::writeFileWithResult(QFile::encodeName(dialog.fileName).toStdString(),
+                                   {std::string_view(bytes.constData(), bytes.size())});
     if (!result.written()) {
         showSaveFailure(parent, dialog.fileName, result);
     }
@@ -88,7 +92,8 @@ void saveCard(toolkit::CommonDlg& dialog, const toolkit::DrawPanel& preview, QWi
 void showSaveFailure(QWidget* parent, const QString& fileName, const files::WriteResult& result) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("信息："),
                     QStringLiteral("名片没有保存。\n文件：%1\n原因：%2。")
-                        .arg(QDir::toNativeSeparators(fileName), files::writeProblemText(result)),
+                        .arg(QDir::toNativeSeparators(fileName),
+                             QString::fromUtf8(files::writeProblemText(result))),
                     QMessageBox::Ok, parent);
     box.setObjectName(QString::fromLatin1(saveFailedBoxName));
     box.setWindowModality(Qt::ApplicationModal);

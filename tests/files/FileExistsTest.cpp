@@ -1,4 +1,5 @@
 // The entry test behind the avatar: exact names, folders, wildcards in the last component.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,26 +7,40 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string>
 
 #include "files/FileExists.h"
 
 namespace {
 
-// A folder with two JPEG names, a sub-folder, a FIFO, a dangling link and a name with brackets.
+// A folder with two JPEG names, a sub-folder, a FIFO, a dangling link, a name with brackets and
+// one in GBK (which is no UTF-8), as a file from an older system would have.
 class FileExistsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
         for (const char* name : {"face.jpg", "card.jpg", "UPPER.GIF", "a[1].gif", ".hidden"}) {
-            QFile file(path(name));
+            QFile file(root_.filePath(QString::fromUtf8(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("pictures/empty")));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
-        ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path("dangling")).constData()), 0);
+        ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+        ASSERT_EQ(::symlink("nowhere", path("dangling").c_str()), 0);
+        const int gbk = ::open(path(gbkName).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(gbk, 0);
+        ::close(gbk);
     }
+    // A name Qt could not give back to remove it.
+    void TearDown() override { ::unlink(path(gbkName).c_str()); }
 
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    // "头像.bmp" in GBK. Read as UTF-8, its first two bytes happen to form one character and the
+    // other two are no UTF-8, one character each: three characters before the dot.
+    static constexpr const char* gbkName = "\xcd\xb7\xcf\xf1.bmp";
+
+    // As the file system takes it.
+    std::string path(const char* name) const {
+        return QFile::encodeName(root_.path()).toStdString() + '/' + name;
+    }
 
     QTemporaryDir root_;
 };
@@ -64,6 +79,10 @@ TEST_F(FileExistsTest, MatchesEntriesOfTheFolder) {
         {"pic*/empty", false},  // wildcards only in the last component
         {"pic*/*", false},
         {"missing/*.jpg", false},
+        {"???.bmp", true},  // the GBK name
+        {"????.bmp", false},
+        {"?\xcf*", true},  // a byte that is no UTF-8 matches itself
+        {"?\xf1*", false},
     };
     for (const ExistsCase& c : cases) {
         EXPECT_EQ(files::fileExists(path(c.name)), c.expected) << c.name;
@@ -71,20 +90,20 @@ TEST_F(FileExistsTest, MatchesEntriesOfTheFolder) {
 }
 
 TEST_F(FileExistsTest, EmptyTextMatchesNothing) {
-    EXPECT_FALSE(files::fileExists(QString()));
+    EXPECT_FALSE(files::fileExists(std::string()));
 }
 
 TEST_F(FileExistsTest, TextWithNulMatchesNothing) {
-    EXPECT_FALSE(files::fileExists(path("face.jpg") + QChar(u'\0') + QStringLiteral("x")));
+    EXPECT_FALSE(files::fileExists(path("face.jpg") + std::string("\0x", 2)));
 }
 
 TEST_F(FileExistsTest, RelativePathsStartAtTheCurrentDirectory) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root_.path()));
-    const bool plain = files::fileExists(QStringLiteral("face.jpg"));
-    const bool mask = files::fileExists(QStringLiteral("*.jpg"));
-    const bool below = files::fileExists(QStringLiteral("pictures/*"));
-    const bool missing = files::fileExists(QStringLiteral("*.png"));
+    const bool plain = files::fileExists("face.jpg");
+    const bool mask = files::fileExists("*.jpg");
+    const bool below = files::fileExists("pictures/*");
+    const bool missing = files::fileExists("*.png");
     QDir::setCurrent(before);
     EXPECT_TRUE(plain);
     EXPECT_TRUE(mask);
@@ -93,8 +112,8 @@ TEST_F(FileExistsTest, RelativePathsStartAtTheCurrentDirectory) {
 }
 
 TEST_F(FileExistsTest, RootFolderMask) {
-    EXPECT_TRUE(files::fileExists(QStringLiteral("/*")));
-    EXPECT_TRUE(files::fileExists(QStringLiteral("/")));
+    EXPECT_TRUE(files::fileExists("/*"));
+    EXPECT_TRUE(files::fileExists("/"));
 }
 
 struct WildcardCase {
@@ -119,11 +138,22 @@ TEST(WildcardTest, MatchesWholeNames) {
         {"头像*.jpg", "头像1.jpg", true},
         {"a?c", "ac", false},
         {"abc", "ABC", false},
+        // Bytes that are no UTF-8 count one character each, and match only themselves.
+        {"?", "\xff", true},
+        {"??", "\xff\xfe", true},
+        {"?", "\xe4\xb8", false},  // a sequence cut short: two bytes, two characters
+        {"??", "\xe4\xb8", true},
+        {"?", "\xc0\xaf", false},            // an overlong "/"
+        {"???", "\xed\xa0\x80", true},       // half of a surrogate pair
+        {"????", "\xf4\x90\x80\x80", true},  // past the last code point
+        {"?\xb8", "\xe4\xb8", true},
+        {"\xe4*", "\xe4\xb8\xad", false},  // "中" as a whole is not its first byte
+        {"a\xff*", "a\xff.jpg", true},
+        {"a\xfe*", "a\xff.jpg", false},
+        {"*.jpg", "\xcd\xb7.jpg", true},
     };
     for (const WildcardCase& c : cases) {
-        EXPECT_EQ(files::matchesWildcard(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)),
-                  c.expected)
-            << c.mask << " / " << c.name;
+        EXPECT_EQ(files::matchesWildcard(c.mask, c.name), c.expected) << c.mask << " / " << c.name;
     }
 }
 

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <future>
+#include <string>
+#include <string_view>
 
 #include "files/WriteFile.h"
 #include "tests/support/QtPrinters.h"
@@ -25,6 +27,15 @@ namespace {
 
 using files::WriteProblem;
 using files::WriteResult;
+
+// A path as the file system takes it, which is how the writer is given it.
+std::string nativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string_view bytesOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -74,7 +85,7 @@ TestUser testUser() {
 
 // writeFileWithResult in a child process that has given up root for the test user: the rights
 // of an ordinary desktop user, with this program's own code.
-WriteResult writeAsTestUser(const QString& fileName, QByteArrayView bytes) {
+WriteResult writeAsTestUser(const std::string& fileName, std::string_view bytes) {
     const TestUser user = testUser();
     if (!user.switched) {
         return files::writeFileWithResult(fileName, {bytes});
@@ -213,11 +224,12 @@ TEST_P(WriteFileCaseTest, LeavesWhatAUserExpects) {
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {
         return;
     }
-    const WriteResult result = c.runAs == RunAs::testUser
-                                   ? writeAsTestUser(folder.path(c.target), c.bytes)
-                                   : files::writeFileWithResult(folder.path(c.target), {c.bytes});
+    const WriteResult result =
+        c.runAs == RunAs::testUser
+            ? writeAsTestUser(nativePath(folder.path(c.target)), bytesOf(c.bytes))
+            : files::writeFileWithResult(nativePath(folder.path(c.target)), {bytesOf(c.bytes)});
     EXPECT_EQ(result.problem, c.expected)
-        << "error " << result.error << ": " << files::writeProblemText(result).toStdString();
+        << "error " << result.error << ": " << files::writeProblemText(result);
     c.check(folder, c.bytes);
 }
 
@@ -362,6 +374,7 @@ class WriteFileTest : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    std::string file(const char* name) const { return nativePath(path(name)); }
     QStringList entries() const {
         return QDir(dir_.path())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -373,21 +386,21 @@ class WriteFileTest : public ::testing::Test {
 TEST_F(WriteFileTest, EmptyNameFailsAndTouchesNothing) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    const WriteResult result = files::writeFileWithResult(QString(), {QByteArrayView("data")});
+    const WriteResult result = files::writeFileWithResult(std::string(), {"data"});
     QDir::setCurrent(before);
     EXPECT_EQ(result.problem, WriteProblem::noName);
-    EXPECT_FALSE(files::writeFileBytes(QString(), {QByteArrayView("data")}));
+    EXPECT_FALSE(files::writeFileBytes(std::string(), {"data"}));
     EXPECT_TRUE(entries().isEmpty());
 }
 
 TEST_F(WriteFileTest, NewFileHoldsThePiecesInOrder) {
-    ASSERT_TRUE(files::writeFileBytes(path("card.bmp"), {"BM", "", "header", "pixels"}));
+    ASSERT_TRUE(files::writeFileBytes(file("card.bmp"), {"BM", "", "header", "pixels"}));
     EXPECT_EQ(readAll(path("card.bmp")), QByteArray("BMheaderpixels"));
 }
 
 TEST_F(WriteFileTest, NewFileGetsTheUsualPermissions) {
     const mode_t mask = ::umask(022);
-    const bool written = files::writeFileBytes(path("card.bmp"), {"x"});
+    const bool written = files::writeFileBytes(file("card.bmp"), {"x"});
     ::umask(mask);
     ASSERT_TRUE(written);
     EXPECT_EQ(modeOf(path("card.bmp")), 0644u);
@@ -395,21 +408,21 @@ TEST_F(WriteFileTest, NewFileGetsTheUsualPermissions) {
 
 TEST_F(WriteFileTest, ReplacesALongerFileWholly) {
     putFile(path("card.bmp"), QByteArray(5000, 'o'));
-    ASSERT_TRUE(files::writeFileBytes(path("card.bmp"), {"new"}));
+    ASSERT_TRUE(files::writeFileBytes(file("card.bmp"), {"new"}));
     EXPECT_EQ(readAll(path("card.bmp")), QByteArray("new"));
     // Written in place, where the file is cut to the new length at the end.
     putFile(path("linked.bmp"), QByteArray(5000, 'o'));
     ASSERT_EQ(::link(QFile::encodeName(path("linked.bmp")).constData(),
                      QFile::encodeName(path("other.bmp")).constData()),
               0);
-    ASSERT_TRUE(files::writeFileBytes(path("linked.bmp"), {"new"}));
+    ASSERT_TRUE(files::writeFileBytes(file("linked.bmp"), {"new"}));
     EXPECT_EQ(readAll(path("other.bmp")), QByteArray("new"));
 }
 
 TEST_F(WriteFileTest, NoBytesLeaveAnEmptyFile) {
     putFile(path("old.bmp"), QByteArray("old content"));
-    EXPECT_TRUE(files::writeFileBytes(path("old.bmp"), {QByteArrayView()}));
-    EXPECT_TRUE(files::writeFileBytes(path("new.bmp"), {}));
+    EXPECT_TRUE(files::writeFileBytes(file("old.bmp"), {std::string_view()}));
+    EXPECT_TRUE(files::writeFileBytes(file("new.bmp"), {}));
     EXPECT_EQ(QFileInfo(path("old.bmp")).size(), 0);
     ASSERT_TRUE(QFileInfo::exists(path("new.bmp")));
     EXPECT_EQ(QFileInfo(path("new.bmp")).size(), 0);
@@ -424,7 +437,7 @@ TEST_F(WriteFileTest, UnreachablePlacesFailAndCreateNothing) {
     } targets[] = {{"plain/card.bmp", WriteProblem::folderMissing},
                    {"folder", WriteProblem::isFolder}};
     for (const auto& t : targets) {
-        EXPECT_EQ(files::writeFileWithResult(path(t.target), {"data"}).problem, t.problem)
+        EXPECT_EQ(files::writeFileWithResult(file(t.target), {"data"}).problem, t.problem)
             << t.target;
     }
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("folder"), QStringLiteral("plain")}));
@@ -432,10 +445,26 @@ TEST_F(WriteFileTest, UnreachablePlacesFailAndCreateNothing) {
     EXPECT_EQ(readAll(path("plain")), QByteArray("file"));
 }
 
+// A name is the bytes given: one that is no UTF-8 (a Latin-1 "é" here) is made as it is, and one
+// with a NUL, where the system would cut it short, makes no file under the shorter name.
+TEST_F(WriteFileTest, NamesAreTheBytesGiven) {
+    const std::string latin1 = nativePath(dir_.path()) + "/card\xe9.bmp";
+    ASSERT_TRUE(files::writeFileBytes(latin1, {"data"}));
+    struct stat info {};
+    EXPECT_EQ(::lstat(latin1.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 4);
+    EXPECT_FALSE(QFileInfo::exists(path("card\u00e9.bmp")));  // not made over into UTF-8
+    ::unlink(latin1.c_str());  // a name Qt could not give back to remove it
+
+    const std::string withNul = file("card.bmp") + std::string("\0.txt", 5);
+    EXPECT_EQ(files::writeFileWithResult(withNul, {"data"}).problem, WriteProblem::other);
+    EXPECT_TRUE(entries().isEmpty());
+}
+
 TEST_F(WriteFileTest, LinkLoopFails) {
     ASSERT_EQ(::symlink("b.bmp", QFile::encodeName(path("a.bmp")).constData()), 0);
     ASSERT_EQ(::symlink("a.bmp", QFile::encodeName(path("b.bmp")).constData()), 0);
-    EXPECT_FALSE(files::writeFileBytes(path("a.bmp"), {"data"}));
+    EXPECT_FALSE(files::writeFileBytes(file("a.bmp"), {"data"}));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.bmp"), QStringLiteral("b.bmp")}));
 }
 
@@ -460,7 +489,7 @@ TEST_F(WriteFileTest, FifoIsWrittenInPlace) {
         return received;
     });
     const QByteArray big(100000, 'b');  // more than a pipe holds at once
-    const bool written = files::writeFileBytes(path("pipe"), {"head", big});
+    const bool written = files::writeFileBytes(file("pipe"), {"head", bytesOf(big)});
     ::close(holdEnd);
     EXPECT_TRUE(written);
     EXPECT_EQ(reader.get(), QByteArray("head") + big);
@@ -483,9 +512,9 @@ TEST(WriteFileMountTest, ReadOnlyFileSystemKeepsTheOldFile) {
     ASSERT_EQ(
         ::mount(nullptr, folder.native("").constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
         0);
-    EXPECT_EQ(files::writeFileWithResult(folder.path("card.bmp"), {"new"}).problem,
+    EXPECT_EQ(files::writeFileWithResult(nativePath(folder.path("card.bmp")), {"new"}).problem,
               WriteProblem::readOnlyDisk);
-    EXPECT_EQ(files::writeFileWithResult(folder.path("other.bmp"), {"new"}).problem,
+    EXPECT_EQ(files::writeFileWithResult(nativePath(folder.path("other.bmp")), {"new"}).problem,
               WriteProblem::readOnlyDisk);
     EXPECT_EQ(readAll(folder.path("card.bmp")), QByteArray("old"));
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("card.bmp")});
