@@ -1,8 +1,14 @@
 #include "toolkit/DesktopOpen.h"
 
-#include <QDesktopServices>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+#include <optional>
 
 namespace toolkit {
 
@@ -11,6 +17,29 @@ namespace {
 DesktopOpener& desktopOpener() {
     static DesktopOpener opener;
     return opener;
+}
+
+std::optional<QProcessEnvironment>& startEnvironment() {
+    static std::optional<QProcessEnvironment> environment;
+    return environment;
+}
+
+// A local file, inline data or a script is content, not an address of the web: the desktop
+// would open a file of the user's, or run what a page wrote, in whatever program it picks.
+bool neverHandedOut(const QString& address) {
+    static const QStringList schemes = {QStringLiteral("file"), QStringLiteral("data"),
+                                        QStringLiteral("javascript")};
+    const QString scheme = QUrl(address.trimmed(), QUrl::TolerantMode).scheme().toLower();
+    return schemes.contains(scheme);
+}
+
+QString findOnPath(const QString& program, const QProcessEnvironment& environment) {
+    if (program.contains(QLatin1Char('/'))) {
+        return QFileInfo(program).isExecutable() ? program : QString();
+    }
+    const QStringList path =
+        environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return QStandardPaths::findExecutable(program, path);
 }
 
 ProgramStarter& programStarter() {
@@ -57,13 +86,52 @@ QStringList splitCommandLine(const QString& line) {
 }  // namespace
 
 bool openInBrowser(const QString& address) {
-    if (address.isEmpty()) {
+    if (address.isEmpty() || neverHandedOut(address)) {
         return false;
     }
     if (desktopOpener()) {
         return desktopOpener()(address);
     }
-    return QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+    // xdg-open ourselves rather than through Qt, which would start it with this process's
+    // environment and working folder.
+    const QUrl url(address, QUrl::TolerantMode);
+    return startForDesktop(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
+}
+
+void rememberStartEnvironment() {
+    if (!startEnvironment()) {
+        startEnvironment() = QProcessEnvironment::systemEnvironment();
+    }
+}
+
+QProcessEnvironment desktopEnvironment() {
+    return startEnvironment() ? *startEnvironment() : QProcessEnvironment::systemEnvironment();
+}
+
+QString desktopWorkingFolder() {
+    const QString home = desktopEnvironment().value(QStringLiteral("HOME"));
+    if (!home.isEmpty() && QFileInfo(home).isDir()) {
+        return home;
+    }
+    if (const passwd* user = ::getpwuid(::getuid());
+        user && user->pw_dir && QFileInfo(QString::fromLocal8Bit(user->pw_dir)).isDir()) {
+        return QString::fromLocal8Bit(user->pw_dir);
+    }
+    return QDir::rootPath();
+}
+
+bool startForDesktop(const QString& program, const QStringList& arguments) {
+    const QProcessEnvironment environment = desktopEnvironment();
+    const QString found = findOnPath(program, environment);
+    if (found.isEmpty()) {
+        return false;
+    }
+    QProcess process;
+    process.setProgram(found);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(desktopWorkingFolder());
+    return process.startDetached();
 }
 
 QList<QStringList> browserCommandsFor(const QString& browserVariable, const QString& address) {
@@ -89,7 +157,7 @@ QList<QStringList> browserCommandsFor(const QString& browserVariable, const QStr
 }
 
 bool openInBrowserWithFallback(const QString& address) {
-    if (address.isEmpty()) {
+    if (address.isEmpty() || neverHandedOut(address)) {
         return false;
     }
     if (openInBrowser(address)) {
@@ -98,7 +166,7 @@ bool openInBrowserWithFallback(const QString& address) {
     for (QStringList command : browserCommandsFor(qEnvironmentVariable("BROWSER"), address)) {
         const QString program = command.takeFirst();
         const bool started = programStarter() ? programStarter()(program, command)
-                                              : QProcess::startDetached(program, command);
+                                              : startForDesktop(program, command);
         if (started) {
             return true;
         }

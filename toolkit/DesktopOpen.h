@@ -2,15 +2,30 @@
 #pragma once
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace toolkit {
 
-// Asks the desktop to open `address` in the user's default browser; true when the desktop
-// accepted the request. Returns without waiting for the browser.
+// Asks the desktop to open `address` in the user's default browser (xdg-open, found on the
+// PATH the program was started with); true when the desktop accepted the request. Returns
+// without waiting for the browser. Local files, inline data and scripts (file:, data:,
+// javascript:) are never handed to the desktop.
 bool openInBrowser(const QString& address);
+
+// Keeps the environment the process was started with, for every program started for the
+// desktop: call first thing, before the program sets any variable of its own. What the program
+// sets or changes later (for its browser engine, say) stays out of the user's browser.
+void rememberStartEnvironment();
+// What a program started for the desktop receives: the environment remembered at start (the
+// present one when none was), and the user's home folder as its working folder.
+QProcessEnvironment desktopEnvironment();
+QString desktopWorkingFolder();
+// Starts `program` detached with desktopEnvironment() in desktopWorkingFolder(); true when it
+// started. A program name without a slash is looked up on that environment's PATH.
+bool startForDesktop(const QString& program, const QStringList& arguments);
 
 // openInBrowser, and when the desktop refuses, the commands named by the BROWSER environment
 // variable (the free desktops' stand-in for the registered handler of web pages), tried in

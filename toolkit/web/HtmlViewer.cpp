@@ -5,38 +5,18 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
 #include <array>
 
 #include "toolkit/ControlMakers.h"
+#include "toolkit/web/BrowserPage.h"
+#include "toolkit/web/CrashedPage.h"
+#include "toolkit/web/NetworkGate.h"
 
 namespace toolkit {
 
 namespace {
-
-// Refuses every request that would leave the machine while it is closed; the browser then
-// shows its own error page, as a browser working offline does for a page it cannot serve.
-class NetworkGate : public QWebEngineUrlRequestInterceptor {
-  public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void setClosed(bool closed) { closed_ = closed; }
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        static const std::array<QString, 6> networkSchemes = {
-            QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-            QStringLiteral("ws"),   QStringLiteral("wss"),   QStringLiteral("gopher")};
-        const QString scheme = info.requestUrl().scheme();
-        if (closed_ && std::find(networkSchemes.begin(), networkSchemes.end(), scheme) !=
-                           networkSchemes.end()) {
-            info.block(true);
-        }
-    }
-    bool isClosed() const { return closed_; }
-
-  private:
-    bool closed_ = false;
-};
 
 // The text size steps as sixths of the browser's normal font sizes: 2/3, 5/6, 1, 7/6, 4/3,
 // the proportions of the classic five-step text size menu. Only text whose size the page
@@ -45,34 +25,28 @@ constexpr std::array<int, 5> textSizeSixths = {4, 5, 6, 7, 8};
 
 }  // namespace
 
-// The page of the pane: the browser's own dialogs are its default behaviour; silent mode
-// swallows them (an alert is dropped, a confirm or prompt is answered with cancel).
-class BrowserPage : public QWebEnginePage {
-  public:
-    BrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
-
-    bool silent = false;
-    NetworkGate* gate = nullptr;
-
-  protected:
-    void javaScriptAlert(const QUrl& origin, const QString& message) override {
-        if (!silent) {
-            QWebEnginePage::javaScriptAlert(origin, message);
-        }
-    }
-    bool javaScriptConfirm(const QUrl& origin, const QString& message) override {
-        return !silent && QWebEnginePage::javaScriptConfirm(origin, message);
-    }
-    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
-                          QString* result) override {
-        return !silent && QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
-    }
-    // The page's console is for its authors; by default Qt prints it to our stderr.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
-};
-
 namespace {
+
+QString& storageFolder() {
+    static QString folder;
+    return folder;
+}
+
+// Even off the record the browser makes folders for its storage and cache, by default in the
+// user's data folder.
+void keepStorageIn(QWebEngineProfile& profile, const QString& folder) {
+    if (folder.isEmpty()) {
+        return;
+    }
+    profile.setPersistentStoragePath(folder + QStringLiteral("/storage"));
+    profile.setCachePath(folder + QStringLiteral("/cache"));
+    profile.setDownloadPath(folder + QStringLiteral("/downloads"));
+}
+
+bool isWebAddress(const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
 
 QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
     auto* view = new QWebEngineView;
@@ -81,11 +55,14 @@ QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
     // written to the user's home. It belongs to the page, so it goes after the page is gone
     // (a profile must outlive its pages).
     auto* profile = new QWebEngineProfile;
+    keepStorageIn(*profile, storageFolder());
     page = new BrowserPage(profile, view);
     profile->setParent(page);
     // The pane shows a forum's pages: no plug-ins, and no PDF viewer loaded into it.
     page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     page->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    // Nothing shows a page's icon: no request for it either.
+    page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     view->setPage(page);
     return view;
 }
@@ -113,13 +90,20 @@ HtmlViewer::HtmlViewer(Window* window, const ControlDesign& design,
                                        lastLoadSucceeded_ = ok;
                                    })
                << QObject::connect(page_, &QWebEnginePage::loadingChanged,
-                                   [this](const QWebEngineLoadingInfo& info) { watchLoad(info); });
+                                   [this](const QWebEngineLoadingInfo& info) { watchLoad(info); })
+               << QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
+                                   [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                                       if (status != QWebEnginePage::NormalTerminationStatus) {
+                                           showCrashedPage();
+                                       }
+                                   });
     // The order is the component's: modes first, then the text size, then the one navigation.
     setOffline(design.offline);
     setSilent(design.silent);
     setTextSize(design.fontSize);
     if (!design.url.isEmpty()) {
         homeAddress_ = design.url;
+        page_->setHomeAddress(QUrl(design.url));
         if (unreachablePage) {
             unreachablePage_ = unreachablePage(design.url);
         }
@@ -201,10 +185,24 @@ void HtmlViewer::watchLoad(const QWebEngineLoadingInfo& info) {
     });
 }
 
+void HtmlViewer::showCrashedPage() {
+    // The page that was shown comes back with 重新加载; a page of our own (the note that the
+    // forum is out of reach) has no address to come back to, the home page stands for it.
+    const QUrl shown = page_->url();
+    const QString html = crashedPage(isWebAddress(shown) ? shown : QUrl(homeAddress_));
+    // After the browser has finished with the dead process. The page may outlive this object
+    // by a moment.
+    QTimer::singleShot(0, page_, [page = page_, html] { page->setHtml(html); });
+}
+
 void HtmlViewer::navigate(const QString& address) {
     navigations_ << address;
     // A plain GET: no flags, no target frame, no form data, no extra headers.
     page_->load(QUrl(address));
+}
+
+void setBrowserStorageFolder(const QString& folder) {
+    storageFolder() = folder;
 }
 
 void registerHtmlViewer(UnreachablePage unreachablePage) {

@@ -61,6 +61,7 @@ class HtmlViewer : public Control {
 
   private:
     void watchLoad(const QWebEngineLoadingInfo& info);
+    void showCrashedPage();
 
     QString homeAddress_;
     QString unreachablePage_;
@@ -72,6 +73,11 @@ class HtmlViewer : public Control {
     int loadsFinished_ = 0;
     bool lastLoadSucceeded_ = false;
 };
+
+// The folder under which panes built from now on keep what the browser writes to disk (it
+// makes folders for storage and caches even off the record); empty: the browser's own default,
+// in the user's data folder.
+void setBrowserStorageFolder(const QString& folder);
 
 // Lets windows build browser panes, each showing `unreachablePage` when its address cannot be
 // reached; call once before building a window that has one.
