@@ -22,8 +22,29 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== without HTTP (server_bench)"
-"$build/bin/server_bench" --benchmark_filter='BM_CardBmp|BM_CardPngFast' \
+"$build/bin/server_bench" --benchmark_filter='BM_CardBmp|BM_CardPngFast$' \
   --benchmark_min_time=3 2>/dev/null | grep '^BM_'
+
+# Cards a second on every core without HTTP, over as long as each wrk run: other work on the
+# machine changes both alike.
+in_process() {
+  echo "== without HTTP, every core ($1)"
+  "$build/bin/server_bench" --benchmark_filter='BM_CardPngFastEveryCore' \
+    --benchmark_min_time="$seconds" 2>/dev/null | grep -o 'items_per_second=.*'
+}
+
+# The CPU time a process has used, in milliseconds.
+cpu_ms() {
+  local ticks
+  ticks=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  echo $((ticks * 1000 / $(getconf CLK_TCK)))
+}
+
+# Requests the server has answered, from its /metrics.
+answered() {
+  curl -s --noproxy '*' "http://127.0.0.1:$port/metrics" |
+    awk '/^namecard_requests_total/ {sum += $2} END {print sum}'
+}
 
 memory() {
   grep -E '^(VmRSS|VmHWM)' "/proc/$1/status" | tr -s ' \t' ' ' | tr '\n' ' '
@@ -49,8 +70,15 @@ port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/s
 url="http://127.0.0.1:$port$target"
 tag=$(curl -s --noproxy '*' -D - -o /dev/null "$url" | sed -n 's/^ETag: \(.*\)\r$/\1/Ip')
 
+in_process before
+cpu_before=$(cpu_ms "$server_pid")
+answered_before=$(answered)
 run_wrk "uncached GET (one server, every card rendered)" "$url"
+cpu_after=$(cpu_ms "$server_pid")
+answered_after=$(answered)
+echo "server CPU per answer: $(((cpu_after - cpu_before) * 1000 / (answered_after - answered_before))) us"
 echo "server memory: $(memory "$server_pid")"
+in_process after
 run_wrk "304 (If-None-Match)" "$url" -H "If-None-Match: $tag"
 echo "server memory: $(memory "$server_pid")"
 
