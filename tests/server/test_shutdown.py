@@ -1,6 +1,9 @@
 """SIGTERM: the server stops accepting, answers every request it has received, and exits 0."""
 
+import os
+import shutil
 import socket
+import tempfile
 import time
 import unittest
 
@@ -8,14 +11,24 @@ from serverprocess import REQUEST_TIMEOUT, ServerTestCase, in_parallel
 
 
 class ShutdownTest(ServerTestCase):
+    def setUp(self):
+        # A large PNG avatar and the small encoding make each card slow enough that all the
+        # requests are still waiting when the signal comes.
+        from PIL import Image
+        self.avatars = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.avatars)
+        gradient = Image.linear_gradient("L").resize((2500, 2500)).convert("RGB")
+        gradient.save(os.path.join(self.avatars, "big.png"), compress_level=1)
+
     def test_requests_in_flight_are_all_answered(self):
-        server = self.start_server("--threads", "1", "--png", "small")
+        server = self.start_server("--threads", "1", "--png", "small",
+                                   "--avatar-root", self.avatars)
         idle = server.raw_socket()
         self.addCleanup(idle.close)
         count = 6
 
         def fetch(number):
-            return lambda: server.get("/card.png?nickname=last%d" % number)
+            return lambda: server.get("/card.png?avatar=big.png&nickname=last%d" % number)
 
         def terminate_when_all_arrived():
             deadline = time.monotonic() + REQUEST_TIMEOUT
