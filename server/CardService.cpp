@@ -115,7 +115,8 @@ CardService::CardService(const ServerOptions& options, const CardMaker& maker, M
       metrics_(metrics),
       avatarFolder_(std::move(avatarFolder)),
       version_(std::string(NAMECARD_VERSION) +
-               (options.png == PngEncoding::Fast ? "/png-fast" : "/png-small")) {}
+               (options.png == PngEncoding::Fast ? "/png-fast" : "/png-small")),
+      pages_(options, maker) {}
 
 Handling CardService::handle(const RequestView& request) const {
     const std::string_view target = request.target;
@@ -147,6 +148,9 @@ Handling CardService::handle(const RequestView& request) const {
             reply.body = metrics_.text();
         }
         return answered(std::move(route), std::move(reply));
+    }
+    if (std::optional<Handling> page = pages_.handle(request)) {
+        return std::move(*page);
     }
     return answered("other", errorReply(404, "no such page"));
 }

@@ -8,6 +8,7 @@
 
 #include "server/CardMaker.h"
 #include "server/Metrics.h"
+#include "server/PageRoutes.h"
 #include "server/Reply.h"
 #include "server/ServerOptions.h"
 #include "server/request/AvatarFile.h"
@@ -37,6 +38,7 @@ class CardService {
     Metrics& metrics_;
     std::optional<UniqueFd> avatarFolder_;
     std::string version_;  // of the cards: the program's, and the PNG encoding
+    PageRoutes pages_;     // the card maker page and its avatar upload
 };
 
 }  // namespace server

@@ -77,6 +77,9 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         valueOption("threads", "Cards rendered at once (default: one per core).", "N");
     const auto avatarRoot = valueOption(
         "avatar-root", "The forum's avatar folder; avatar= names a file inside it.", "DIR");
+    const auto publicUrl = valueOption(
+        "public-url", "Address the forums reach this service at, for the page's signature codes.",
+        "URL");
     const auto maxAge = valueOption("max-age", "Seconds a card may be cached.", "SECONDS", "86400");
     const auto maxUpload =
         valueOption("max-upload", "Largest POST body in bytes.", "BYTES", "10485760");
@@ -93,7 +96,7 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
     const auto png = valueOption("png", "PNG encoding: fast or small.", "fast|small", "fast");
     const QCommandLineOption quiet(QStringLiteral("no-access-log"),
                                    QStringLiteral("Write no line per request on stderr."));
-    parser.addOptions({help, version, listen, threads, avatarRoot, maxAge, maxUpload,
+    parser.addOptions({help, version, listen, threads, avatarRoot, publicUrl, maxAge, maxUpload,
                        maxConnections, maxQueue, readTimeout, writeTimeout, idleTimeout, png,
                        quiet});
     if (!parser.parse(arguments)) {
@@ -117,6 +120,7 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         return usage(QStringLiteral("--threads wants a number from 1"));
     }
     options.avatarRoot = parser.value(avatarRoot).toStdString();
+    options.publicUrl = parser.value(publicUrl).toStdString();
     if (!positive(parser.value(maxAge), options.maxAgeSeconds, 0)) {
         return usage(QStringLiteral("--max-age wants a number of seconds"));
     }

@@ -18,6 +18,7 @@ struct ServerOptions {
     unsigned short port = 8080;  // 0: any free port (the one taken is printed)
     int threads = 0;             // renders at once; 0: one per core
     std::string avatarRoot;      // empty: no avatar folder, so no avatar parameter
+    std::string publicUrl;       // where forums fetch the cards (the page's signature codes)
     long long maxAgeSeconds = 24 * 60 * 60;
     std::size_t maxUploadBytes = 10 * 1024 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;

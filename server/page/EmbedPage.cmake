@@ -1,0 +1,21 @@
+# Writes OUTPUT, a C++ source that holds the page's files:
+#   cmake -DOUTPUT=PageFiles.cpp -DFILES=a.html,b.css -P EmbedPage.cmake
+# Each file becomes one entry of server::embeddedPageFiles(), named by its file name.
+set(source "// Made by EmbedPage.cmake from server/page/; do not edit.\n#include \"server/PageFiles.h\"\n\nnamespace server {\n\nnamespace {\n\n")
+set(entries "")
+set(index 0)
+string(REPLACE "," ";" FILES "${FILES}")
+foreach(file IN LISTS FILES)
+  get_filename_component(name "${file}" NAME)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND source "const unsigned char file${index}[] = {\n${bytes}};\n\n")
+  string(APPEND entries "    {\"${name}\", {reinterpret_cast<const char*>(file${index}), ${size}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND source "}  // namespace\n\nstd::span<const PageFile> embeddedPageFiles() {\n    static const PageFile files[] = {\n${entries}    };\n    return files;\n}\n\n}  // namespace server\n")
+file(WRITE "${OUTPUT}.new" "${source}")
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")

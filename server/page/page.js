@@ -1,0 +1,330 @@
+// The card maker's page: a live preview that follows the fields, an avatar uploaded once, the
+// card saved as BMP or PNG, and signature codes for a card with a forum avatar. Without this
+// script the page is a plain form that the server answers with the card.
+'use strict';
+
+(() => {
+  const maker = document.getElementById('maker');
+  const form = document.getElementById('settings');
+  const maxBytes = Number(maker.dataset.maxBytes);
+  const avatarBoxes = maker.dataset.avatarBoxes.split(',');
+  const publicUrl = maker.dataset.publicUrl;
+  const rowNames = ['nickname', 'forum', 'title', 'qq', 'signature'];
+  const rows = rowNames.map((name) => document.getElementById(name));
+  const template = document.getElementById('template');
+  const format = document.getElementById('format');
+  const fileInput = document.getElementById('avatar');
+  const fileName = document.getElementById('avatar-name');
+  const avatarNote = document.getElementById('avatar-note');
+  const forumAvatar = document.getElementById('forum-avatar');
+  const forumAvatarNote = document.getElementById('forum-avatar-note');
+  const card = document.getElementById('card');
+  const cardEmpty = document.getElementById('card-empty');
+  const status = document.getElementById('status');
+
+  // Typing pauses shorter than this make one preview, not one per key.
+  const typingPause = 150;
+  const encoder = new TextEncoder();
+
+  // The avatar as the server decoded it at its box size: sent with every preview instead of
+  // the original file, which may be megabytes. `none`: the file gave no picture (empty box).
+  const avatar = { kind: 'default', file: null, box: '', png: null, uploads: 0 };
+
+  function setStatus(text, isError) {
+    status.textContent = text;
+    status.classList.toggle('error', Boolean(isError));
+  }
+
+  // Rows longer than the server takes are cut at a character boundary, with a note.
+  function capRow(input) {
+    const clean = input.value.replace(/[\u0000-\u001f\u007f-\u009f]/g, '');
+    let kept = clean;
+    if (encoder.encode(clean).length > maxBytes) {
+      kept = '';
+      let used = 0;
+      for (const character of clean) {
+        used += encoder.encode(character).length;
+        if (used > maxBytes) {
+          break;
+        }
+        kept += character;
+      }
+      document.getElementById(input.id + '-note').textContent =
+        `已截断：每行最多 ${maxBytes} 字节。`;
+    }
+    if (kept !== input.value) {
+      input.value = kept;
+    }
+  }
+
+  function fieldPairs() {
+    const pairs = rows.map((input) => [input.name, input.value]);
+    pairs.push(['template', template.value]);
+    return pairs;
+  }
+
+  function forumAvatarPath() {
+    return forumAvatar ? forumAvatar.value.trim() : '';
+  }
+
+  function cardQuery() {
+    const query = new URLSearchParams(fieldPairs());
+    if (forumAvatarPath()) {
+      query.append('avatar', forumAvatarPath());
+    }
+    return query.toString();
+  }
+
+  class CardError extends Error {}
+
+  // The card for the fields as they are now: by URL when the avatar is the default one or the
+  // forum's, else by a form that carries the decoded avatar.
+  async function fetchCard(cardFormat) {
+    let response;
+    try {
+      if (forumAvatarPath() || avatar.kind === 'default') {
+        response = await fetch(`/card.${cardFormat}?${cardQuery()}`);
+      } else {
+        const body = new FormData();
+        for (const [name, value] of fieldPairs()) {
+          body.append(name, value);
+        }
+        body.append('format', cardFormat);
+        body.append('avatar', avatar.png, 'avatar.png');
+        response = await fetch('/card', { method: 'POST', body });
+      }
+    } catch (error) {
+      throw new CardError('无法连接服务器，名片没有更新。');
+    }
+    if (!response.ok) {
+      const reason = (await response.text().catch(() => '')).trim();
+      throw new CardError(`服务器没有给出名片（${response.status}）：${reason}`);
+    }
+    return { blob: await response.blob(), problem: response.headers.get('X-Avatar-Problem') };
+  }
+
+  function showNoCard() {
+    card.hidden = true;
+    cardEmpty.hidden = false;
+  }
+
+  // The old card stays until the new one is decoded: no blank frame, never a broken image.
+  async function showCard(blob) {
+    const url = URL.createObjectURL(blob);
+    const loaded = new Image();
+    loaded.src = url;
+    try {
+      await loaded.decode();
+    } catch (error) {
+      URL.revokeObjectURL(url);
+      throw new CardError('服务器的回答不是一张图片。');
+    }
+    const old = card.src;
+    card.src = url;
+    card.alt = `名片预览：${rows[0].value}`;
+    card.hidden = false;
+    cardEmpty.hidden = true;
+    if (old.startsWith('blob:')) {
+      URL.revokeObjectURL(old);
+    }
+  }
+
+  let shownState = '';
+
+  function stateKey() {
+    return JSON.stringify([fieldPairs(), forumAvatarPath(), avatar.kind, avatar.uploads]);
+  }
+
+  async function updatePreview() {
+    const state = stateKey();
+    if (state === shownState) {
+      return;
+    }
+    try {
+      const { blob, problem } = await fetchCard('png');
+      await showCard(blob);
+      shownState = state;
+      if (forumAvatarNote) {
+        forumAvatarNote.textContent = forumAvatarPath() && problem ? problem : '';
+      }
+      setStatus('', false);
+    } catch (error) {
+      shownState = '';
+      if (card.hidden || card.naturalWidth === 0) {
+        showNoCard();
+      }
+      setStatus(error instanceof CardError ? error.message : String(error), true);
+    }
+  }
+
+  // At most one preview request in flight; a change meanwhile asks for one more afterwards,
+  // made from the fields as they are then, so the latest state always wins.
+  let timer = 0;
+  let busy = false;
+  let again = false;
+
+  async function refresh() {
+    if (busy) {
+      again = true;
+      return;
+    }
+    busy = true;
+    try {
+      do {
+        again = false;
+        await updatePreview();
+      } while (again);
+    } finally {
+      busy = false;
+    }
+  }
+
+  function schedule(delay) {
+    clearTimeout(timer);
+    timer = setTimeout(refresh, delay);
+    updateCodes();
+  }
+
+  function emptyAvatar() {
+    const canvas = document.createElement('canvas');
+    canvas.width = 1;
+    canvas.height = 1;
+    // A picture with no opaque pixel draws nothing: the avatar box stays as the template has it.
+    return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+  }
+
+  async function uploadAvatar() {
+    const upload = ++avatar.uploads;
+    const file = avatar.file;
+    const box = avatarBoxes[template.value - 1];
+    avatarNote.textContent = '';
+    if (!file) {
+      avatar.kind = 'default';
+      schedule(0);
+      return;
+    }
+    setStatus('正在上传头像……', false);
+    const body = new FormData();
+    body.append('template', template.value);
+    body.append('avatar', file, file.name);
+    let response;
+    let reason = '';
+    try {
+      response = await fetch('/avatar', { method: 'POST', body });
+      if (!response.ok) {
+        reason = (await response.text()).trim();
+      }
+    } catch (error) {
+      reason = '无法连接服务器，头像没有上传。';
+    }
+    if (upload !== avatar.uploads) {
+      return;  // another file was chosen meanwhile
+    }
+    if (response && response.ok) {
+      avatar.png = await response.blob();
+      avatar.kind = 'picture';
+      avatar.box = box;
+    } else if (response && response.status === 422) {
+      avatar.png = await emptyAvatar();
+      avatar.kind = 'none';
+      avatarNote.textContent = reason;
+    } else {
+      avatarNote.textContent = response ? `头像没有上传（${response.status}）：${reason}` : reason;
+    }
+    setStatus('', false);
+    schedule(0);
+  }
+
+  function updateCodes() {
+    if (!publicUrl) {
+      return;
+    }
+    const url = `${publicUrl}card.png?${cardQuery()}`;
+    const html = url.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
+    const nickname = rows[0].value.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
+    document.getElementById('code-bbcode').value = `[img]${url}[/img]`;
+    document.getElementById('code-html').value =
+      `<img src="${html}" width="300" height="140" alt="${nickname} 的名片">`;
+    document.getElementById('code-markdown').value = `![名片](${url})`;
+  }
+
+  async function copyCode(button) {
+    const area = document.getElementById(button.dataset.copy);
+    const copyStatus = document.getElementById('copy-status');
+    try {
+      await navigator.clipboard.writeText(area.value);
+    } catch (error) {
+      area.select();
+      if (!document.execCommand('copy')) {
+        copyStatus.textContent = '不能复制：请选中代码后自己复制。';
+        return;
+      }
+    }
+    copyStatus.textContent = `已复制 ${area.labels[0].textContent}。`;
+  }
+
+  function savedName(cardFormat) {
+    const nickname = rows[0].value.trim().replace(/[\\/:*?"<>|]/g, '_').replace(/^\.+/, '');
+    return `${nickname || '名片'}.${cardFormat}`;
+  }
+
+  async function save(event) {
+    event.preventDefault();
+    const cardFormat = format.value;
+    try {
+      const { blob } = await fetchCard(cardFormat);
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = savedName(cardFormat);
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      setStatus(`已保存 ${link.download}（${blob.size} 字节）。`, false);
+    } catch (error) {
+      setStatus(error instanceof CardError ? error.message : String(error), true);
+    }
+  }
+
+  for (const input of rows) {
+    // The script cuts rows by bytes, as the server counts them; the attribute counts characters.
+    input.removeAttribute('maxlength');
+    input.addEventListener('input', () => {
+      document.getElementById(input.id + '-note').textContent = '';
+      capRow(input);
+      schedule(typingPause);
+    });
+  }
+  template.addEventListener('change', () => {
+    if (avatar.kind === 'picture' && avatarBoxes[template.value - 1] !== avatar.box) {
+      uploadAvatar();  // decoded for another box size: the original file is needed again
+    } else {
+      schedule(0);
+    }
+  });
+  fileInput.addEventListener('change', () => {
+    avatar.file = fileInput.files.length > 0 ? fileInput.files[0] : null;
+    fileName.textContent = avatar.file ? avatar.file.name : '默认头像';
+    uploadAvatar();
+  });
+  if (forumAvatar) {
+    forumAvatar.addEventListener('input', () => schedule(typingPause));
+  }
+  for (const button of document.querySelectorAll('button[data-copy]')) {
+    button.addEventListener('click', () => copyCode(button));
+  }
+  form.addEventListener('submit', save);
+  card.addEventListener('error', showNoCard);
+  if (card.complete && card.naturalWidth === 0) {
+    showNoCard();
+  }
+  // The browser may have kept the fields from an earlier visit: show their card.
+  for (const input of rows) {
+    capRow(input);
+  }
+  if (fileInput.files.length > 0) {
+    fileInput.dispatchEvent(new Event('change'));
+  } else {
+    schedule(0);
+  }
+})();
