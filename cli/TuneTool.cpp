@@ -2,13 +2,17 @@
 // namecard-cli, so that making cards never loads the synthesiser.
 //   namecard-tune --midi OUT.mid               writes the embedded tune
 //   namecard-tune --wav OUT.wav --seconds N    plays it as the window does and records N seconds
+//   namecard-tune --play N                     plays it on the sound output as the window does,
+//                                              for N seconds
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/Assets.h"
@@ -25,7 +29,8 @@ constexpr int maxSeconds = 3600;
 int usage() {
     std::fputs(
         "usage: namecard-tune --midi OUT.mid\n"
-        "       namecard-tune --wav OUT.wav --seconds N\n",
+        "       namecard-tune --wav OUT.wav --seconds N\n"
+        "       namecard-tune --play N\n",
         stderr);
     return 2;
 }
@@ -128,6 +133,17 @@ int writeWav(const char* path, int seconds) {
     return std::fclose(out) == 0 && written ? 0 : 1;
 }
 
+int play(int seconds) {
+    music::WindowMusic music;
+    if (!music.start()) {
+        std::fputs("namecard-tune: no sound output or no General MIDI SoundFont\n", stderr);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    music.stop();
+    return 0;
+}
+
 bool parseSeconds(const char* text, int& seconds) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -143,6 +159,10 @@ bool parseSeconds(const char* text, int& seconds) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--midi") == 0) {
         return writeMidi(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--play") == 0) {
+        int seconds = 0;
+        return parseSeconds(argv[2], seconds) ? play(seconds) : usage();
     }
     const char* wav = nullptr;
     int seconds = 0;

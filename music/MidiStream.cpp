@@ -56,6 +56,8 @@ bool MidiStream::open(DoneCallback done) {
         paused_ = true;
         clock_ = TickClock(std::uint32_t(sampleRate_));
         framePosition_ = 0;
+        playingFrames_ = 0;
+        loop_ = nullptr;
         headOffset_ = 0;
         completionQuit_ = false;
     }
@@ -116,6 +118,8 @@ bool MidiStream::stop() {
     paused_ = true;
     handBackAllLocked();
     clock_.countFromNow();
+    playingFrames_ = 0;
+    loop_ = nullptr;
     sink_->allNotesOff();
     return true;
 }
@@ -159,6 +163,7 @@ void MidiStream::close() {
     std::lock_guard lock(mutex_);
     done_ = nullptr;
     sink_ = nullptr;
+    loop_ = nullptr;
     synth_.reset();
 }
 
@@ -219,24 +224,89 @@ int MidiStream::renderAudio(void* self, int frames, int effectCount, float** eff
     return 0;
 }
 
+bool MidiStream::playLoop(std::shared_ptr<const SampleLoop> loop) {
+    std::lock_guard lock(mutex_);
+    if (!open_ || !loop || loop->frames() == 0 || loop->right.size() != loop->frames()) {
+        return false;
+    }
+    loop_ = std::move(loop);
+    loopFadeDone_ = 0;
+    return true;
+}
+
+bool MidiStream::hasLoop() const {
+    std::lock_guard lock(mutex_);
+    return loop_ != nullptr;
+}
+
+// What the next frames, at most `frames` of them, are made of: the synthesiser, up to the
+// next boundary of its 64-frame blocks; or, once the loop's time has come, the synthesiser
+// fading into the loop; then the loop alone. The blocks are counted from open(), when the
+// synthesiser was made, so that they are FluidSynth's own and the music comes out the same
+// however the caller cuts it.
+MidiStream::NextFrames MidiStream::nextFrames(int frames) {
+    std::lock_guard lock(mutex_);
+    const int toBoundary = framesPerBlock - int(framePosition_ % framesPerBlock);
+    // The loop's first samples follow its own end; it takes over after them.
+    if (!loop_ || paused_ || playingFrames_ < loop_->firstFrame + crossfadeFrames) {
+        return {std::min(frames, toBoundary), nullptr, 0, 0};
+    }
+    if (loopFadeDone_ < crossfadeFrames) {
+        const NextFrames next{std::min({frames, toBoundary, crossfadeFrames - loopFadeDone_}),
+                              loop_, playingFrames_, loopFadeDone_};
+        loopFadeDone_ += next.frames;
+        return next;
+    }
+    const NextFrames next{frames, loop_, playingFrames_, crossfadeFrames};
+    playingFrames_ += std::uint64_t(frames);
+    framePosition_ += std::uint64_t(frames);
+    return next;
+}
+
 // Adds `frames` frames of music to the buffers, as FluidSynth's audio drivers hand them over.
-// The events that fall due within each block of 64 frames are sent before it is rendered, so
-// they keep their time within 1.5 ms whatever the size of the caller's blocks.
+// The events that fall due within each block are sent before it is rendered, so they keep
+// their time within 1.5 ms.
 void MidiStream::renderFrames(int frames, int effectCount, float** effects, int outputCount,
                               float** outputs) {
     float* outputsAt[maxOutputs];
     float* effectsAt[maxOutputs];
     for (int done = 0; done < frames;) {
-        const int block = std::min(framesPerBlock, frames - done);
-        playFrames(std::uint32_t(block));
+        const NextFrames next = nextFrames(frames - done);
         for (int i = 0; i < outputCount; ++i) {
             outputsAt[i] = outputs[i] + done;
         }
-        for (int i = 0; i < effectCount; ++i) {
-            effectsAt[i] = effects[i] + done;
+        if (next.loop && next.fadeDone == crossfadeFrames) {
+            if (outputCount >= 2) {
+                next.loop->mixInto(next.loopFrame, std::size_t(next.frames), outputsAt[0],
+                                   outputsAt[1]);
+            }
+            return;
         }
-        synth_->process(block, effectCount, effectsAt, outputCount, outputsAt);
-        done += block;
+        playFrames(std::uint32_t(next.frames));
+        if (next.loop) {
+            if (outputCount >= 2) {
+                crossfadeIntoLoop(next, outputsAt[0], outputsAt[1]);
+            }
+        } else {
+            for (int i = 0; i < effectCount; ++i) {
+                effectsAt[i] = effects[i] + done;
+            }
+            synth_->process(next.frames, effectCount, effectsAt, outputCount, outputsAt);
+        }
+        done += next.frames;
+    }
+}
+
+void MidiStream::crossfadeIntoLoop(const NextFrames& next, float* left, float* right) {
+    float synthLeft[framesPerBlock] = {}, synthRight[framesPerBlock] = {};
+    float loopLeft[framesPerBlock] = {}, loopRight[framesPerBlock] = {};
+    float* synthOutputs[2] = {synthLeft, synthRight};
+    synth_->process(next.frames, 0, nullptr, 2, synthOutputs);
+    next.loop->mixInto(next.loopFrame, std::size_t(next.frames), loopLeft, loopRight);
+    for (int i = 0; i < next.frames; ++i) {
+        const float in = float(next.fadeDone + i) / crossfadeFrames;
+        left[i] += (1 - in) * synthLeft[i] + in * loopLeft[i];
+        right[i] += (1 - in) * synthRight[i] + in * loopRight[i];
     }
 }
 
@@ -271,6 +341,7 @@ MidiBuffer* MidiStream::sendDueEvents(std::uint32_t& frames) {
             if (!paused_) {
                 // Nothing to play: the next buffer's first delta counts from when it comes.
                 clock_.countFromNow();
+                playingFrames_ += frames;
             }
             framePosition_ += frames;
             frames = 0;
@@ -305,6 +376,7 @@ MidiBuffer* MidiStream::sendDueEvents(std::uint32_t& frames) {
 void MidiStream::moveClock(std::uint64_t frames) {
     clock_.advance(frames);
     framePosition_ += frames;
+    playingFrames_ += frames;
 }
 
 }  // namespace music

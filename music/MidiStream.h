@@ -8,6 +8,10 @@
 //     reachable, else ALSA) asks from its own thread; music plays as it is heard.
 //   - MidiClock::Manual: the owner calls render() for samples it keeps (offline rendering), as
 //     fast as it likes. The samples are those the audio device would have been given.
+//
+// A repeating tune sounds the same in every pass after its first, so its owner may render one
+// such pass once and hand it over (playLoop()): from then on the stream plays those samples
+// instead of synthesising them, which costs next to nothing.
 //   - A stream made on a MidiEventSink has no synthesiser at all: the owner calls advance()
 //     and the sink receives each message with the frame at which it fell due.
 //
@@ -30,6 +34,7 @@
 #include "music/MidiEventSink.h"
 #include "music/MidiOutputStream.h"
 #include "music/MidiStreamEvent.h"
+#include "music/SampleLoop.h"
 #include "music/TickClock.h"
 
 namespace music {
@@ -83,12 +88,27 @@ class MidiStream final : public MidiOutputStream {
     // overwrites.
     bool render(float* left, float* right, int frames);
 
+    // From the loop's first frame on, counted on the clock since the stream started playing,
+    // its samples play in place of the synthesiser, and no more events are sent. False when
+    // the loop is empty or the stream not open. stop() and close() drop it.
+    bool playLoop(std::shared_ptr<const SampleLoop> loop);
+    // Whether a loop was handed over (it may still wait for its time).
+    bool hasLoop() const;
+
   private:
     static int renderAudio(void* self, int frames, int effectCount, float** effects,
                            int outputCount, float** outputs);
 
     void renderFrames(int frames, int effectCount, float** effects, int outputCount,
                       float** outputs);
+    struct NextFrames {
+        int frames;
+        std::shared_ptr<const SampleLoop> loop;  // none: the synthesiser alone
+        std::uint64_t loopFrame;                 // the clock frame they start at
+        int fadeDone;  // frames of the crossfade into the loop before them
+    };
+    NextFrames nextFrames(int frames);
+    void crossfadeIntoLoop(const NextFrames& next, float* left, float* right);
     void playFrames(std::uint32_t frames);
     MidiBuffer* sendDueEvents(std::uint32_t& frames);
     void moveClock(std::uint64_t frames);
@@ -111,6 +131,9 @@ class MidiStream final : public MidiOutputStream {
 
     TickClock clock_;
     std::uint64_t framePosition_ = 0;  // frames since open()
+    std::uint64_t playingFrames_ = 0;  // frames since the stream started playing
+    std::shared_ptr<const SampleLoop> loop_;
+    int loopFadeDone_ = 0;  // frames of the crossfade from the synthesiser into the loop
 
     std::thread completionThread_;
     std::condition_variable completionWake_;

@@ -1,5 +1,7 @@
 #include "music/TrackMerger.h"
 
+#include "music/MidiStreamEvent.h"
+
 namespace music {
 
 std::optional<TrackMerger> TrackMerger::read(MidiBytes file) {
@@ -67,6 +69,16 @@ bool TrackMerger::next(TimedMidiEvent& timed) {
             return true;
         }
     }
+}
+
+std::optional<std::uint32_t> toStreamEvent(const MidiTrackEvent& event) {
+    if (event.kind == MidiTrackEvent::Kind::Channel) {
+        return shortMessageEvent(event.status, event.data1, event.data2);
+    }
+    if (event.kind == MidiTrackEvent::Kind::Tempo && event.tempo != 0) {
+        return tempoEvent(event.tempo);
+    }
+    return std::nullopt;
 }
 
 }  // namespace music

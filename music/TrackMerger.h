@@ -52,4 +52,8 @@ class TrackMerger {
     int division_ = 0;
 };
 
+// The stream's form of a file event: channel messages and tempos. Nothing for the rest
+// (system-exclusive and other meta events), which a stream has no use for.
+std::optional<std::uint32_t> toStreamEvent(const MidiTrackEvent& event);
+
 }  // namespace music

@@ -13,18 +13,6 @@ namespace {
 // How long a stop waits for the stream to hand the buffers back.
 constexpr std::chrono::milliseconds stopTimeout{2000};
 
-// The stream's form of a file event: channel messages and tempos. Nothing for the rest
-// (system-exclusive and other meta events), which the stream has no use for.
-std::optional<std::uint32_t> streamEvent(const MidiTrackEvent& event) {
-    if (event.kind == MidiTrackEvent::Kind::Channel) {
-        return shortMessageEvent(event.status, event.data1, event.data2);
-    }
-    if (event.kind == MidiTrackEvent::Kind::Tempo && event.tempo != 0) {
-        return tempoEvent(event.tempo);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 TunePlayer::TunePlayer(MidiOutputStream& stream) : stream_(stream) {
@@ -224,7 +212,7 @@ std::optional<TunePlayer::StreamEventAt> TunePlayer::nextStreamEvent() {
             }
             continue;
         }
-        if (const std::optional<std::uint32_t> event = streamEvent(timed.event)) {
+        if (const std::optional<std::uint32_t> event = toStreamEvent(timed.event)) {
             if (timed.event.kind == MidiTrackEvent::Kind::Tempo) {
                 tempo_ = timed.event.tempo;
             }

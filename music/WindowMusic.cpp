@@ -1,8 +1,13 @@
 #include "music/WindowMusic.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <memory>
 
 #include "assets/Assets.h"
+#include "music/TuneLoop.h"
 
 namespace music {
 
@@ -21,18 +26,41 @@ bool playInMode(TunePlayer& player, std::span<const std::uint8_t> tune, int play
     return player.loadTune(tune) && player.playTune(playMode == repeatWithoutEnd);
 }
 
-WindowMusic::WindowMusic() : player_(stream_) {}
+WindowMusic::WindowMusic(MidiStreamSettings settings)
+    : settings_(std::move(settings)), stream_(settings_), player_(stream_) {}
 
 WindowMusic::~WindowMusic() {
-    player_.stopTune();
+    stop();
 }
 
 bool WindowMusic::start() {
-    return playInMode(player_, assets::backgroundTune(), windowPlayMode);
+    const assets::Bytes tune = assets::backgroundTune();
+    if (!playInMode(player_, tune, windowPlayMode)) {
+        return false;
+    }
+    if (windowPlayMode == repeatWithoutEnd) {
+        renderLoop(tune);
+    }
+    return true;
 }
 
 void WindowMusic::stop() {
+    if (loopRender_.joinable()) {
+        loopRender_.request_stop();
+        loopRender_.join();
+    }
     player_.stopTune();
+}
+
+void WindowMusic::renderLoop(std::span<const std::uint8_t> tune) {
+    loopRender_ = std::jthread([this, tune](std::stop_token stop) {
+        // Background work: the window's start and the live music come first.
+        setpriority(PRIO_PROCESS, gettid(), 10);
+        std::optional<SampleLoop> loop = renderSecondPass(tune, settings_, stop);
+        if (loop) {
+            stream_.playLoop(std::make_shared<const SampleLoop>(std::move(*loop)));
+        }
+    });
 }
 
 }  // namespace music

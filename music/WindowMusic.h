@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <thread>
 
 #include "music/MidiStream.h"
 #include "music/TunePlayer.h"
@@ -24,9 +25,13 @@ bool playInMode(TunePlayer& player, std::span<const std::uint8_t> tune, int play
 // The music of one window, played on the desktop's sound output. Owned by the window: start
 // it right after the window exists, before its controls; stop it when the window is finally
 // destroyed (after willBeDestroyed). Destroying it stops the music too.
+//
+// The tune's first pass is synthesised as it plays. Meanwhile a thread of its own renders the
+// second pass once, and from then on the stream plays those samples in a loop: the
+// synthesiser's work, a few percent of a core, is done once instead of all the time.
 class WindowMusic {
   public:
-    WindowMusic();
+    explicit WindowMusic(MidiStreamSettings settings = {});
     ~WindowMusic();
 
     WindowMusic(const WindowMusic&) = delete;
@@ -36,10 +41,16 @@ class WindowMusic {
     bool start();
     void stop();
     bool isPlaying() const { return player_.isPlaying(); }
+    // Whether the rendered loop is in the stream, to take over from the synthesiser.
+    bool hasLoop() const { return stream_.hasLoop(); }
 
   private:
+    void renderLoop(std::span<const std::uint8_t> tune);
+
+    const MidiStreamSettings settings_;
     MidiStream stream_;
     TunePlayer player_;
+    std::jthread loopRender_;
 };
 
 }  // namespace music

@@ -255,7 +255,8 @@ TEST(MidiStreamSynth, OfflineRenderingSoundsTheQueuedNotes) {
 }
 
 // The audio device asks for blocks of its own size (MidiStreamSettings::periodFrames, 186 ms by
-// default); a note must still sound at its time, not at the start of the block it falls in.
+// default); a note must still sound at its time, not at the start of the block it falls in,
+// and the music must come out the same, sample for sample, however it is asked for.
 TEST(MidiStreamSynth, ANoteSoundsAtItsTimeWhateverTheSizeOfTheBlocksAskedFor) {
     const std::string soundFont = music::findGeneralMidiSoundFont();
     if (soundFont.empty()) {
@@ -263,6 +264,7 @@ TEST(MidiStreamSynth, ANoteSoundsAtItsTimeWhateverTheSizeOfTheBlocksAskedFor) {
     }
     constexpr int noteFrame = sampleRate / 4;
     constexpr int frames = sampleRate / 2;
+    std::vector<float> first;
     for (int blockFrames : {64, 1000, 8192, frames}) {
         SCOPED_TRACE(testing::Message() << blockFrames << " frames a block");
         MidiStream stream({.soundFont = soundFont, .clock = music::MidiClock::Manual});
@@ -278,6 +280,10 @@ TEST(MidiStreamSynth, ANoteSoundsAtItsTimeWhateverTheSizeOfTheBlocksAskedFor) {
         const int onset = sound.onset(silence);
         EXPECT_GE(onset, noteFrame - 64);
         EXPECT_LE(onset, noteFrame + 64);
+        if (first.empty()) {
+            first = sound.left;
+        }
+        EXPECT_TRUE(sound.left == first);
     }
 }
 

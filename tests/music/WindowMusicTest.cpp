@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "assets/Assets.h"
+#include "music/MidiSynth.h"
 #include "tests/music/FakeMidiStream.h"
 #include "tests/music/SmfBuilder.h"
 
@@ -81,6 +85,27 @@ TEST(WindowMusic, TheWindowsOwnSettingRepeatsTheEmbeddedTune) {
     TunePlayer player(stream);
     ASSERT_TRUE(music::playInMode(player, tune, music::windowPlayMode));
     EXPECT_TRUE(player.isPlaying());
+}
+
+// The window's own music on a synthesiser that the test's clock drives: the first pass plays
+// at once, and a thread renders the loop meanwhile and hands it to the stream.
+TEST(WindowMusic, RendersItsLoopInTheBackgroundAndLetsItGoWhenStopped) {
+    if (music::findGeneralMidiSoundFont().empty()) {
+        GTEST_SKIP() << "no General MIDI SoundFont on this system";
+    }
+    music::MidiStreamSettings settings;
+    settings.clock = music::MidiClock::Manual;
+    music::WindowMusic windowMusic(settings);
+    ASSERT_TRUE(windowMusic.start());
+    EXPECT_TRUE(windowMusic.isPlaying());
+    // Waits for the render (about a second of work on this machine).
+    for (int i = 0; i < 1200 && !windowMusic.hasLoop(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(windowMusic.hasLoop());
+    windowMusic.stop();
+    EXPECT_FALSE(windowMusic.isPlaying());
+    EXPECT_FALSE(windowMusic.hasLoop());
 }
 
 }  // namespace
