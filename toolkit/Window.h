@@ -1,19 +1,16 @@
-// The top-level window of our window layer: owns its controls, keeps their stacking order,
-// turns Qt's window events into ours in the orders the program relies on, and runs the
-// closing sequence.
+// The top-level window of our window layer: builds and owns its controls, turns Qt's window
+// events into ours in the orders the program relies on, and runs the closing sequence. Where
+// it stands and how big it is, its stacking order and its focus cycle are kept apart
+// (WindowGeometry, StackingOrder, FocusCycle).
 #pragma once
 
-#include <QMargins>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "toolkit/Control.h"
+#include "toolkit/StackingOrder.h"
+#include "toolkit/WindowGeometry.h"
 
 namespace toolkit {
 
@@ -74,27 +71,21 @@ class Window : public Control {
     bool moveFocus(bool forward);
 
     // Stacking order of the controls of one parent (null: the window), top first.
-    const std::vector<Control*>& stackOf(const Control* parent) const;
+    const std::vector<Control*>& stackOf(const Control* parent) const {
+        return stacking_.of(parent);
+    }
 
   private:
     friend class WindowWidget;
     friend class Control;
 
-    std::unique_ptr<Control> makeControl(const ControlDesign& design);
+    // Gives a control just made its parent's client area (or the window's) and its place in it.
+    void attach(Control* control, Control* parent);
     void placeInStack(Control* control, int place);
-    void placeBelow(Control* control, Control* source);
     void removeFromStack(Control* control);
-    void syncStack(const Control* parent);
-    QPoint centredCorner() const;
-    void setClientGeometry(const QRect& geometry);
-    void applyOuterSize(int width, int height);
-    void placeInFrame();
 
     // From the window widget.
-    void noticeClientSize();
-    void noticeReportedSize();
-    void noticeMoved();
-    void noticeFrame();
+    WindowGeometry& geometry() { return *geometry_; }
     void noticeWindowState();
     void noticeActivation(bool active);
     void closeRequested(bool& accept);
@@ -102,23 +93,14 @@ class Window : public Control {
 
     WindowDesign windowDesign_;
     WindowWidget* windowWidget_;
+    std::unique_ptr<WindowGeometry> geometry_;
     std::vector<std::unique_ptr<Control>> controls_;
-    std::map<const Control*, std::vector<Control*>> stacks_;
+    StackingOrder stacking_;
     int cloneCount_ = 0;
     bool firstActivated_ = false;
     bool active_ = false;
     bool destroyed_ = false;
     bool destroying_ = false;
-    QSize reportedClientSize_{-1, -1};
-    QPoint reportedPosition_;
-    // The window manager's frame as last reported; none without a window manager.
-    QMargins frame_;
-    bool placedInFrame_ = false;
-    bool applyingGeometry_ = false;
-    // The client size last asked of the window manager, until it reports that size. Its
-    // reports of earlier sizes may still come in meanwhile: a width written then keeps the
-    // height asked for, and the other way round.
-    std::optional<QSize> pendingClientSize_;
     std::function<void()> onDestroyed_;
 };
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include "toolkit/ControlDesign.h"
@@ -29,7 +30,8 @@ Qt::WindowFlags designedFlags(const WindowDesign& design) {
 
 }  // namespace
 
-WindowWidget::WindowWidget(Window& window, const WindowDesign& design) : window_(window) {
+WindowWidget::WindowWidget(Window& window, const WindowDesign& design)
+    : window_(window), resizing_(design.resizing) {
     setWindowFlags(designedFlags(design));
     setAutoFillBackground(true);
 }
@@ -38,27 +40,47 @@ std::optional<QMargins> WindowWidget::frameExtents() const {
     if (!testAttribute(Qt::WA_WState_Created)) {
         return std::nullopt;
     }
-    if (auto extents = reportedFrameExtents(winId())) {
-        return extents;
-    }
-    // Elsewhere, or under a window manager that does not publish its frame, Qt measures the
-    // frame from the window tree. While the window is being reparented that measure can come
-    // out negative (the client's own size, subtracted): no frame is known yet then.
+    const bool onX11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
     const QWindow* handle = windowHandle();
-    if (!handle) {
-        return std::nullopt;
+    return WindowGeometry::frameToCount(
+        onX11, onX11 ? reportedFrameExtents(winId()) : std::nullopt,
+        handle ? std::optional<QMargins>(handle->frameMargins()) : std::nullopt);
+}
+
+QRect WindowWidget::screenArea() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+// A size the user may not drag is also the window's minimum and maximum, so that the window
+// manager keeps it.
+void WindowWidget::requestClientRect(const QRect& rect) {
+    switch (resizing_) {
+        case FrameResizing::None:
+            setFixedSize(rect.size());
+            break;
+        case FrameResizing::HeightOnly:
+            setFixedWidth(rect.width());
+            break;
+        case FrameResizing::Both:
+            break;
     }
-    const QMargins margins = handle->frameMargins();
-    const bool measured = !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 &&
-                          margins.right() >= 0 && margins.bottom() >= 0;
-    return measured ? std::optional<QMargins>(margins) : std::nullopt;
+    setGeometry(rect);
+}
+
+void WindowWidget::sizeChanged() {
+    window_.raiseEvent(EventKind::sizeChanged);
+}
+
+void WindowWidget::positionChanged() {
+    window_.raiseEvent(EventKind::positionChanged);
 }
 
 bool WindowWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // Qt has not handled the event yet: the window layer looks once Qt is done with it.
     if (testAttribute(Qt::WA_WState_Created) && isFrameChange(eventType, message, winId())) {
         QMetaObject::invokeMethod(
-            this, [this] { window_.noticeFrame(); }, Qt::QueuedConnection);
+            this, [this] { window_.geometry().frameMayHaveChanged(); }, Qt::QueuedConnection);
     }
     return QWidget::nativeEvent(eventType, message, result);
 }
@@ -93,13 +115,12 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
 
 void WindowWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    window_.noticeReportedSize();
+    window_.geometry().sizeReported();
 }
 
 void WindowWidget::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    window_.noticeFrame();
-    window_.noticeMoved();
+    window_.geometry().moveReported();
 }
 
 void WindowWidget::changeEvent(QEvent* event) {
