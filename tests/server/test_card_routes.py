@@ -194,7 +194,7 @@ class CardRoutesTest(ServerTestCase):
 
     def test_other_paths_and_methods(self):
         cases = [
-            ("GET", "/", 404, None),
+            ("GET", "/nothing", 404, None),
             ("GET", "/card.gif", 404, None),
             ("GET", "/card.png/", 404, None),
             ("POST", "/card.png", 405, "GET, HEAD"),
