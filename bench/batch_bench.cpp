@@ -1,5 +1,7 @@
 // What namecard-cli batch costs per card, beside what one card costs on its own: rendered,
-// encoded and written to its file on one thread. Batch should add little to that with one job
+// encoded and written to its file on one thread, which waits for the disk for each card as
+// render does, where a batch waits once for all its cards. Run it with TMPDIR on a real disk:
+// a tmpfs costs nothing to sync. Batch should add little to that with one job
 // (nothing is started again for each card) and come close to twice the cards per second with
 // two jobs on two cores. Each batch is 1,000 cards, with the default avatar or a 1920 x 1080
 // JPEG avatar, to BMP or to PNG.
@@ -109,8 +111,10 @@ void batch(benchmark::State& state, Avatar avatar, cli::ImageFormat format) {
     size_t failed = 0;
     const double start = processSeconds();
     for (auto _ : state) {
-        cli::runBatchRows(renderer, rows, jobs,
-                          [&](size_t, const QString& error) { failed += error.isEmpty() ? 0 : 1; });
+        const std::vector<QString> errors = cli::runBatchRows(
+            renderer, rows, jobs,
+            [&](size_t, const QString& error) { failed += error.isEmpty() ? 0 : 1; });
+        failed += cli::syncWrittenCards(rows, errors) ? rows.size() : 0;
     }
     countProcessTime(state, start, double(state.iterations()) * batchCards);
     if (failed > 0) {

@@ -175,6 +175,11 @@ int makeCards(const BatchRequest& request, const std::vector<BatchRow>& rows) {
             progress.update(++done);
         });
     progress.clear();
+    // Success is reported only for cards that are on the disk.
+    if (const auto failure = syncWrittenCards(rows, errors)) {
+        reportFailure(command, *failure);
+        return exitFailed;
+    }
     const auto failed = static_cast<size_t>(
         std::count_if(errors.begin(), errors.end(), [](const QString& e) { return !e.isEmpty(); }));
     QString summary = QStringLiteral("%1 %2: %3 of %4 cards written to %5")

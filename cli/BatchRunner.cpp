@@ -1,5 +1,10 @@
 #include "cli/BatchRunner.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,7 +23,8 @@ QString makeRowCard(const card::CardRenderer& renderer, const BatchRow& row) {
     if (!card.error.isEmpty()) {
         return card.error;
     }
-    return writeOutput(row.output, card.bytes).value_or(QString());
+    return writeOutput(row.output, card.bytes, files::Durability::bySyncFileSystem)
+        .value_or(QString());
 }
 
 // Rows done by the workers and not yet handed to the caller.
@@ -71,6 +77,32 @@ std::vector<QString> runBatchRows(const card::CardRenderer& renderer,
         }
     }
     return errors;
+}
+
+std::optional<QString> syncWrittenCards(const std::vector<BatchRow>& rows,
+                                        const std::vector<QString>& errors) {
+    QSet<QString> folders;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (errors[i].isEmpty()) {
+            folders.insert(QFileInfo(rows[i].output).absolutePath());
+        }
+    }
+    QSet<dev_t> synced;
+    for (const QString& folder : folders) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) == 0 &&
+            synced.contains(info.st_dev)) {
+            continue;
+        }
+        const files::WriteResult result =
+            files::syncFileSystem(QFile::encodeName(folder).toStdString());
+        if (!result.written()) {
+            return QStringLiteral("cannot make the cards in %1 durable: %2")
+                .arg(folder, QString::fromUtf8(files::writeProblemText(result)));
+        }
+        synced.insert(info.st_dev);
+    }
+    return std::nullopt;
 }
 
 }  // namespace cli

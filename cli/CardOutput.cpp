@@ -89,7 +89,8 @@ QByteArray encodeCard(const QImage& card, ImageFormat format) {
     return format == ImageFormat::Bmp ? pictures::surfaceToBmp(card) : pictures::surfaceToPng(card);
 }
 
-std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes) {
+std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes,
+                                   files::Durability durability) {
     if (bytes.isEmpty()) {
         return QStringLiteral("cannot encode the picture for %1").arg(name);
     }
@@ -99,8 +100,9 @@ std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes)
         }
         return std::nullopt;
     }
-    const files::WriteResult written = files::writeFileWithResult(
-        QFile::encodeName(name).toStdString(), {std::string_view(bytes.constData(), bytes.size())});
+    const files::WriteResult written =
+        files::writeFileWithResult(QFile::encodeName(name).toStdString(),
+                                   {std::string_view(bytes.constData(), bytes.size())}, durability);
     if (!written.written()) {
         return QStringLiteral("cannot write %1: %2")
             .arg(name, QString::fromUtf8(files::writeProblemText(written)));

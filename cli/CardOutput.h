@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "files/WriteFile.h"
+
 namespace cli {
 
 enum class ImageFormat { Bmp, Png };
@@ -38,6 +40,7 @@ QByteArray encodeCard(const QImage& card, ImageFormat format);
 
 // Writes `bytes` as the whole of file `name`, never leaving it half-written, or to standard
 // output for standardOutputName. None when done; otherwise the reason, naming the output.
-std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes);
+std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes,
+                                   files::Durability durability = files::Durability::onReturn);
 
 }  // namespace cli

@@ -202,11 +202,11 @@ class TemporaryFile {
     int fd() const { return file_->fd(); }
     const WriteResult& problem() const { return problem_; }
 
-    // Writes the pieces and makes sure they are on the disk before anyone can see them under
-    // the target's name.
-    WriteResult fill(Pieces pieces) {
+    // Writes the pieces and, unless the caller syncs the file system later, makes sure they
+    // are on the disk before anyone can see them under the target's name.
+    WriteResult fill(Pieces pieces, Durability durability) {
         WriteResult result = writeAll(fd(), pieces);
-        if (result.written() && ::fsync(fd()) != 0) {
+        if (result.written() && durability == Durability::onReturn && ::fsync(fd()) != 0) {
             result = lastProblem();
         }
         const int closeError = file_->close();
@@ -228,12 +228,12 @@ class TemporaryFile {
     WriteResult problem_;
 };
 
-WriteResult createNew(const std::string& target, Pieces pieces) {
+WriteResult createNew(const std::string& target, Pieces pieces, Durability durability) {
     TemporaryFile temporary(folderOf(target), nameOf(target), 0666);
     if (!temporary.isOpen()) {
         return temporary.problem();
     }
-    const WriteResult filled = temporary.fill(pieces);
+    const WriteResult filled = temporary.fill(pieces, durability);
     return filled.written() ? temporary.moveTo(target) : filled;
 }
 
@@ -258,7 +258,7 @@ bool replaceableBy(const struct stat& target, int temporaryFd) {
 // Over the old content, in the same inode. Reserving the room first makes a full disk fail
 // before anything is overwritten; and the file is cut to length only at the end, since
 // truncating first would free the very blocks reserved for the new content.
-WriteResult overwriteInPlace(FileHandle& file, Pieces pieces) {
+WriteResult overwriteInPlace(FileHandle& file, Pieces pieces, Durability durability) {
     const off_t total = totalSize(pieces);
     if (total > 0 && ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, total) != 0) {
         const WriteResult reserved = lastProblem();
@@ -271,14 +271,15 @@ WriteResult overwriteInPlace(FileHandle& file, Pieces pieces) {
     if (result.written() && ::ftruncate(file.fd(), total) != 0) {
         result = lastProblem();
     }
-    if (result.written() && ::fsync(file.fd()) != 0) {
+    if (result.written() && durability == Durability::onReturn && ::fsync(file.fd()) != 0) {
         result = lastProblem();
     }
     const int closeError = file.close();
     return result.written() ? problemOf(closeError) : result;
 }
 
-WriteResult writeRegular(const std::string& target, const struct stat& seen, Pieces pieces) {
+WriteResult writeRegular(const std::string& target, const struct stat& seen, Pieces pieces,
+                         Durability durability) {
     // Opening for writing, without truncating, is the one true test of whether the user may
     // write the file; a replacement through the folder would get round it.
     FileHandle file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
@@ -298,7 +299,7 @@ WriteResult writeRegular(const std::string& target, const struct stat& seen, Pie
         // No temporary file (a folder the user may not write) or one that would change more
         // than the bytes: the old file takes the new content itself.
         if (temporary.isOpen() && replaceableBy(info, temporary.fd())) {
-            WriteResult result = temporary.fill(pieces);
+            WriteResult result = temporary.fill(pieces, durability);
             if (result.written()) {
                 result = temporary.moveTo(target);
             }
@@ -309,7 +310,7 @@ WriteResult writeRegular(const std::string& target, const struct stat& seen, Pie
             }
         }
     }
-    return overwriteInPlace(file, pieces);
+    return overwriteInPlace(file, pieces, durability);
 }
 
 // A device or FIFO: renaming a new file over it would destroy it, so it gets the bytes itself.
@@ -325,7 +326,7 @@ WriteResult writeSpecial(const std::string& path, Pieces pieces) {
 
 }  // namespace
 
-WriteResult writeFileWithResult(const std::string& fileName, Pieces pieces) {
+WriteResult writeFileWithResult(const std::string& fileName, Pieces pieces, Durability durability) {
     if (fileName.empty()) {
         return {WriteProblem::noName, 0};
     }
@@ -340,9 +341,21 @@ WriteResult writeFileWithResult(const std::string& fileName, Pieces pieces) {
     }
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        return errno == ENOENT ? createNew(path, pieces) : lastProblem();
+        return errno == ENOENT ? createNew(path, pieces, durability) : lastProblem();
     }
-    return S_ISREG(info.st_mode) ? writeRegular(path, info, pieces) : writeSpecial(path, pieces);
+    return S_ISREG(info.st_mode) ? writeRegular(path, info, pieces, durability)
+                                 : writeSpecial(path, pieces);
+}
+
+WriteResult syncFileSystem(const std::string& path) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.isOpen()) {
+        return lastProblem();
+    }
+    if (::syncfs(file.fd()) != 0) {
+        return lastProblem();
+    }
+    return problemOf(file.close());
 }
 
 bool writeFileBytes(const std::string& fileName, Pieces pieces) {

@@ -51,8 +51,19 @@ struct WriteResult {
 //   never replaced;
 // - a file the user may not write (a read-only file, above all) is refused, unchanged, even
 //   where its folder would let it be replaced.
+//
+// With Durability::onReturn the bytes are on the disk before the call returns (fsync), as a
+// person's save wants. A program that writes many files at once may instead make them all
+// durable in one step afterwards, with syncFileSystem: each file is still complete or absent
+// under its name at every moment, but a power loss before that step may lose any of them.
+enum class Durability { onReturn, bySyncFileSystem };
 WriteResult writeFileWithResult(const std::string& fileName,
-                                std::initializer_list<std::string_view> pieces);
+                                std::initializer_list<std::string_view> pieces,
+                                Durability durability = Durability::onReturn);
+
+// Makes everything written to the file system that holds `path` (a file or a folder) durable,
+// whoever wrote it: one syncfs for all the files written with Durability::bySyncFileSystem.
+WriteResult syncFileSystem(const std::string& path);
 
 // The same, true once everything is written and closed. An empty fileName yields false and
 // touches nothing.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "tests/support/CliProcess.h"
@@ -174,6 +175,48 @@ TEST_F(BatchCommandTest, ATableThatCannotBeReadFailsWholeAndWritesNothing) {
         EXPECT_EQ(run.out.toStdString(), "");
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("elsewhere/cards"))));
     }
+}
+
+// How many calls of each kind that make files durable `arguments` makes, as strace counts them.
+struct SyncCalls {
+    int fsync = 0;  // fsync and fdatasync: one file each
+    int syncfs = 0;
+};
+
+SyncCalls syncCallsOf(const QStringList& arguments, const QString& folder) {
+    const QString log = QDir(folder).filePath(QStringLiteral("strace.log"));
+    const CliRun run = testsupport::runProgram(
+        QStringLiteral("/usr/bin/strace"),
+        QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                    QStringLiteral("trace=fsync,fdatasync,syncfs"), QStringLiteral("-o"), log,
+                    QStringLiteral(NAMECARD_CLI)} +
+            arguments,
+        folder);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString calls = QString::fromUtf8(readFile(log));
+    QFile::remove(log);
+    return {static_cast<int>(calls.count(QRegularExpression(QStringLiteral("\\bf(data)?sync\\(")))),
+            static_cast<int>(calls.count(QRegularExpression(QStringLiteral("\\bsyncfs\\("))))};
+}
+
+// Every card is complete under its name at once, but the disk is waited for once per table:
+// on a real disk, waiting for each card's file would take most of batch's time. A card made by
+// render, the way a person saves one, is on the disk before the command ends.
+TEST_F(BatchCommandTest, WaitsForTheDiskOncePerTableAndRenderForItsOneCard) {
+    ASSERT_TRUE(writeFile(path(QStringLiteral("table/members.csv")), "nickname\na\nb\nc\nd\n"));
+    const SyncCalls batched = syncCallsOf(
+        {QStringLiteral("batch"), QStringLiteral("../table/members.csv"), QStringLiteral("-d"),
+         QStringLiteral("cards"), QStringLiteral("--jobs"), QStringLiteral("2")},
+        path(QStringLiteral("elsewhere")));
+    EXPECT_EQ(batched.fsync, 0);
+    EXPECT_EQ(batched.syncfs, 1);
+    EXPECT_EQ(QDir(path(QStringLiteral("elsewhere/cards"))).entryList(QDir::Files).size(), 4);
+
+    const SyncCalls rendered =
+        syncCallsOf({QStringLiteral("render"), QStringLiteral("-o"), QStringLiteral("card.bmp")},
+                    path(QStringLiteral("elsewhere")));
+    EXPECT_EQ(rendered.fsync, 1);
+    EXPECT_EQ(rendered.syncfs, 0);
 }
 
 TEST_F(BatchCommandTest, ShowsProgressOnATerminal) {
