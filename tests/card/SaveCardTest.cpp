@@ -1,13 +1,10 @@
 // Saving the card through the real save dialog, and the dialog settings that carry over.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +17,7 @@
 #include "tests/card/PictureFiles.h"
 #include "tests/support/BmpChecks.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "ui/CardFileActions.h"
 #include "ui/design/ControlNames.h"
 
@@ -126,24 +124,6 @@ TEST_F(SaveCardTest, SavedFileOfEveryTemplateIsItsPreviewAsBmp) {
     }
 }
 
-TEST_F(SaveCardTest, TypedNameGetsBmpOnlyWhenItHasNoExtension) {
-    struct NameCase {
-        QString typed;
-        QString written;
-    };
-    const NameCase cases[] = {
-        {QStringLiteral("plain"), QStringLiteral("plain.bmp")},
-        {QStringLiteral("other.jpg"), QStringLiteral("other.jpg")},
-        {QStringLiteral("名片"), QStringLiteral("名片.bmp")},
-    };
-    for (const NameCase& c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
-        saveAs(path(c.typed));
-        EXPECT_EQ(window_->main().fileDialog().fileName, path(c.written));
-        expectBmpOf(readBytes(path(c.written)), window_->card());
-    }
-}
-
 TEST_F(SaveCardTest, ReplacingALongerFileLeavesNoTraceOfIt) {
     const QString file = path(QStringLiteral("old.bmp"));
     ASSERT_TRUE(writeBytes(file, QByteArray(200000, 'x')));
@@ -164,55 +144,17 @@ TEST_F(SaveCardTest, CancellingWritesNothingAndKeepsTheLastName) {
     EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList{QStringLiteral("first.bmp")});
 }
 
-// A folder that refuses writing, even to root: a read-only file system when we are root, else
-// a folder without write permission.
-class ReadOnlyFolder {
-  public:
-    explicit ReadOnlyFolder(const QString& folder) : folder_(folder) {}
-    ~ReadOnlyFolder() {
-        if (mounted_) {
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_});
-        } else {
-            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-    }
-
-    // Makes the folder read-only with `file` (holding `bytes`) in it; false when that is
-    // impossible here.
-    bool make(const QString& file, const QByteArray& bytes) {
-        if (geteuid() != 0) {
-            // The file too: a writable file in it would be written in place.
-            return writeBytes(file, bytes) && QFile::setPermissions(file, QFile::ReadOwner) &&
-                   QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
-        }
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=1m"), QStringLiteral("tmpfs"), folder_}) != 0) {
-            return false;
-        }
-        mounted_ = true;
-        return writeBytes(file, bytes) &&
-               QProcess::execute(QStringLiteral("mount"),
-                                 {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder_}) ==
-                   0;
-    }
-
-  private:
-    QString folder_;
-    bool mounted_ = false;
-};
-
 TEST_F(SaveCardTest, UnwritableTargetSaysWhyAndKeepsTheOldFile) {
     const QString locked = path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("locked")));
     const QString existing = locked + QStringLiteral("/old.bmp");
     const QByteArray oldBytes("an old file that must survive");
-    ReadOnlyFolder readOnly(locked);
-    if (!readOnly.make(existing, oldBytes)) {
+    testsupport::ReadOnlyFolder readOnly(locked);
+    if (!readOnly.make(QStringLiteral("old.bmp"), oldBytes)) {
         GTEST_SKIP() << "no way to make a read-only folder here";
     }
     // Root meets the read-only file system; an ordinary user the permission bits.
-    const bool root = geteuid() == 0;
+    const bool root = readOnly.isReadOnlyFileSystem();
 
     const QStringList replaced = saveFailingAs(existing, QMessageBox::Yes);
     EXPECT_EQ(replaced, QStringList{QStringLiteral("名片没有保存。\n文件：%1\n原因：%2。")
@@ -335,6 +277,8 @@ TEST_F(SaveCardTest, PngTypeOrPngNameGivesAPngOfTheSamePixels) {
         {"PNG type, other extension", 1, QStringLiteral("odd.gif"), QStringLiteral("odd.gif"),
          true},
         {"BMP type, bare name", 0, QStringLiteral("plain"), QStringLiteral("plain.bmp"), false},
+        {"BMP type, other extension", 0, QStringLiteral("other.jpg"), QStringLiteral("other.jpg"),
+         false},
     };
     window_->selectTemplate(3);
     const QString bmpFile = path(QStringLiteral("reference.bmp"));

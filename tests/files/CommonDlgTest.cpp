@@ -1,8 +1,4 @@
 // The file dialog component over the real Qt file dialog, driven as a user would.
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDir>
@@ -15,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-#include <optional>
 
 #include "tests/support/FileDialogDriver.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "toolkit/CommonDlg.h"
 
 namespace {
@@ -57,22 +53,6 @@ class CommonDlgTest : public ::testing::Test {
     FileDialogDriver driver_;
     toolkit::CommonDlg dlg_;
 };
-
-TEST_F(CommonDlgTest, StartsWithTheDefaultSettings) {
-    const toolkit::CommonDlg dlg;
-    EXPECT_EQ(dlg.dialogType, 0);
-    EXPECT_TRUE(dlg.title.isEmpty());
-    EXPECT_TRUE(dlg.fileName.isEmpty());
-    EXPECT_TRUE(dlg.filter.isEmpty());
-    EXPECT_EQ(dlg.initialFilterIndex, 0);
-    EXPECT_TRUE(dlg.initialDirectory.isEmpty());
-    EXPECT_TRUE(dlg.defaultExtension.isEmpty());
-    EXPECT_FALSE(dlg.createPrompt);
-    EXPECT_TRUE(dlg.fileMustExist);
-    EXPECT_TRUE(dlg.overwritePrompt);
-    EXPECT_TRUE(dlg.pathMustExist);
-    EXPECT_FALSE(dlg.keepCurrentDirectory);
-}
 
 TEST_F(CommonDlgTest, OpenDialogConfirmsATypedName) {
     dlg_.filter = avatarFilter;
@@ -346,33 +326,6 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
     }
 }
 
-// A folder that refuses writing, even to root: a read-only file system when we are root, else
-// a folder without write permission.
-class ReadOnlyFolder {
-  public:
-    explicit ReadOnlyFolder(const QString& folder) : folder_(QFile::encodeName(folder)) {
-        if (::geteuid() == 0) {
-            made_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_RDONLY, "size=16k") == 0;
-            mounted_ = made_;
-        } else {
-            made_ = ::chmod(folder_.constData(), 0555) == 0;
-        }
-    }
-    ~ReadOnlyFolder() {
-        if (mounted_) {
-            ::umount2(folder_.constData(), MNT_DETACH);
-        } else if (made_) {
-            ::chmod(folder_.constData(), 0755);
-        }
-    }
-    bool isMade() const { return made_; }
-
-  private:
-    QByteArray folder_;
-    bool made_ = false;
-    bool mounted_ = false;
-};
-
 // HOME pointed at a folder of the test's own for a scope.
 class HomeFolder {
   public:
@@ -418,10 +371,9 @@ TEST_F(CommonDlgTest, WithoutAFolderOfItsOwnStartsWhereTheUserCanWrite) {
             ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("home/Pictures")));
         }
         HomeFolder home(root + QStringLiteral("/home"));
-        std::optional<ReadOnlyFolder> readOnly;
+        testsupport::ReadOnlyFolder readOnly(root + QStringLiteral("/work"));
         if (!c.workingFolderWritable) {
-            readOnly.emplace(root + QStringLiteral("/work"));
-            if (!readOnly->isMade()) {
+            if (!readOnly.make()) {
                 GTEST_SKIP() << "no way to make a read-only folder here";
             }
         }

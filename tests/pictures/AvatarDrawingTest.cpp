@@ -8,7 +8,6 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,6 +15,7 @@
 #include "card/paint/PaintBuffer.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/pictures/builders/PngBuilder.h"
+#include "tests/support/FileDialogDriver.h"
 #include "toolkit/CommonDlg.h"
 #include "toolkit/EditBox.h"
 #include "toolkit/Window.h"
@@ -55,15 +55,9 @@ TEST(ChooseAvatar, OffersTheClassicPairFirstAndEveryDrawableKindSecond) {
 
     QStringList shown;
     QStringList secondMasks;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (fileDialog == nullptr || !fileDialog->isVisible()) {
-            return;
-        }
-        poll.stop();
-        auto* types = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    testsupport::FileDialogDriver driver;
+    driver.whenShown<QFileDialog>([&](QFileDialog* fileDialog) {
+        QComboBox* types = testsupport::FileDialogDriver::typeBox(fileDialog);
         for (int i = 0; types != nullptr && i < types->count(); ++i) {
             shown << types->itemText(i);
         }
@@ -77,7 +71,6 @@ TEST(ChooseAvatar, OffersTheClassicPairFirstAndEveryDrawableKindSecond) {
         fileDialog->selectFile(png);
         QMetaObject::invokeMethod(fileDialog, "accept", Qt::QueuedConnection);
     });
-    poll.start();
     ui::chooseAvatar(dialog, *avatarBox, nullptr);
 
     EXPECT_EQ(shown, (QStringList{QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)"),

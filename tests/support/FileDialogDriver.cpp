@@ -11,7 +11,6 @@
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 namespace testsupport {
 
@@ -48,19 +47,10 @@ FileDialogDriver::FileDialogDriver() = default;
 FileDialogDriver::~FileDialogDriver() = default;
 
 void FileDialogDriver::whenModalShown(std::function<bool(QWidget*)> step) {
-    auto timer = std::make_unique<QTimer>();
-    QTimer* raw = timer.get();
-    raw->setInterval(5);
-    QObject::connect(raw, &QTimer::timeout, raw, [this, raw, step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            return;
-        }
-        raw->stop();
+    watchers_.push_back(std::make_unique<ModalWatcher>(visibleModal, [this, step](QWidget* modal) {
         const QPointer<QWidget> guard(modal);
         if (!step(modal)) {
-            raw->start();
-            return;
+            return false;
         }
         ++stepsRun_;
         if (::testing::Test::HasFatalFailure() && guard && guard->isVisible()) {
@@ -68,9 +58,8 @@ void FileDialogDriver::whenModalShown(std::function<bool(QWidget*)> step) {
                 dialog->reject();
             }
         }
-    });
-    raw->start();
-    timers_.push_back(std::move(timer));
+        return true;
+    }));
 }
 
 void FileDialogDriver::waitUntilReady(QFileDialog* dialog) {

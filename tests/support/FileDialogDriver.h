@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class QTimer;
+#include "tests/support/ModalWatcher.h"
 
 namespace testsupport {
 
@@ -52,7 +52,7 @@ class FileDialogDriver {
     // `step` says whether the modal widget was the one it waits for.
     void whenModalShown(std::function<bool(QWidget*)> step);
 
-    std::vector<std::unique_ptr<QTimer>> timers_;
+    std::vector<std::unique_ptr<ModalWatcher>> watchers_;
     int stepsRun_ = 0;
 };
 

@@ -2,9 +2,10 @@
 // is dismissed.
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <QTimer>
+#include <memory>
 
 #include "WebFixture.h"
+#include "tests/support/ModalWatcher.h"
 #include "toolkit/EditBox.h"
 #include "ui/design/ControlNames.h"
 #include "ui/design/WebAddresses.h"
@@ -31,13 +32,10 @@ void PrintTo(Dismissal way, std::ostream* out) {
     *out << nameOf(way);
 }
 
+// Found by its name, not as the active modal widget: whether it is that is among what the
+// tests check.
 QMessageBox* shownThankYouBox() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("thankYouBox") && widget->isVisible()) {
-            return qobject_cast<QMessageBox*>(widget);
-        }
-    }
-    return nullptr;
+    return qobject_cast<QMessageBox*>(testsupport::visibleTopLevel(QStringLiteral("thankYouBox")));
 }
 
 // What the test saw of the box while it was up.
@@ -56,29 +54,26 @@ struct BoxSeen {
 
 class ClosingTest : public WebTest {
   protected:
-    // Watches for the box from timers, which run inside the box's own event loop, notes what
+    // Watches for the box from a timer, which runs inside the box's own event loop, notes what
     // it shows and dismisses it with `act`.
     void watchForTheBox(std::function<void(QMessageBox*)> act) {
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [this, act] {
-            QMessageBox* box = shownThankYouBox();
-            if (!box) {
-                return;
-            }
-            poll.stop();
-            seen.shown = true;
-            seen.title = box->windowTitle();
-            seen.text = box->text();
-            seen.icon = box->icon();
-            seen.buttons = static_cast<int>(box->buttons().size());
-            seen.okButton = box->button(QMessageBox::Ok) != nullptr;
-            seen.activeModal = QApplication::activeModalWidget() == box;
-            seen.appModal = box->windowModality() == Qt::ApplicationModal;
-            seen.mainWindowVisible = window().widget()->isVisible();
-            seen.openedBefore = opened.size();
-            act(box);
-        });
-        poll.start();
+        watcher = std::make_unique<testsupport::ModalWatcher>(
+            [] { return shownThankYouBox(); },
+            [this, act](QWidget* widget) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                seen.shown = true;
+                seen.title = box->windowTitle();
+                seen.text = box->text();
+                seen.icon = box->icon();
+                seen.buttons = static_cast<int>(box->buttons().size());
+                seen.okButton = box->button(QMessageBox::Ok) != nullptr;
+                seen.activeModal = QApplication::activeModalWidget() == box;
+                seen.appModal = box->windowModality() == Qt::ApplicationModal;
+                seen.mainWindowVisible = window().widget()->isVisible();
+                seen.openedBefore = opened.size();
+                act(box);
+                return true;
+            });
     }
 
     void pressEscInAnEditBox() {
@@ -91,7 +86,7 @@ class ClosingTest : public WebTest {
         return QTest::qWaitFor([this] { return unloaded; }, 10000);
     }
 
-    QTimer poll;
+    std::unique_ptr<testsupport::ModalWatcher> watcher;
     BoxSeen seen;
 };
 
