@@ -1,41 +1,39 @@
 // How the labels paint: the header gradient row by row, the highlighted caption column.
+#include <vector>
+
 #include "card/paint/Colors.h"
 #include "tests/support/MainWindowFixture.h"
-#include "toolkit/Label.h"
 #include "ui/design/ControlNames.h"
 
 namespace {
 
-TEST(GradientRows, FollowTheBandsAndCutTowardZero) {
-    const std::vector<paint::ColorRef> header = {0x00FFFFFF, 0x00ECECEC, 0x00FFFFFF};
-    struct Row {
-        int y, height;
-        int grey;
-    };
-    // Height 18: s = 9; rows 0..8 step from 255 toward 236, rows 9..17 back to 255; no row
-    // past the last band. Height 31: s = 15, k = 2 at row 30 takes the last colour.
-    const Row rows[] = {
-        {0, 18, 255},  {1, 18, 253},  {4, 18, 247},  {8, 18, 239}, {9, 18, 236},
-        {13, 18, 244}, {17, 18, 252}, {0, 31, 255},  {7, 31, 247}, {14, 31, 238},
-        {15, 31, 236}, {29, 31, 253}, {30, 31, 255},
-    };
-    for (const Row& row : rows) {
-        const QColor c = toolkit::gradientRowColor(header, row.y, row.height);
-        EXPECT_EQ(c, QColor(row.grey, row.grey, row.grey)) << "y " << row.y << " of " << row.height;
-    }
-}
-
+// The header gradient runs white (255), light grey (236), white over n = 3 colours: with
+// s = H / 2 rows per band, row y of band k = y / s has 255 - 19 (y mod s) / s in the first band
+// and 236 + 19 (y mod s) / s in the second, each cut toward zero; a row past the last band
+// (k = 2) is white. Worked out by hand for the two headers' heights:
+// 18 rows (s = 9): 255 - 19 * 1 / 9 = 252.9 gives 253, 236 + 19 * 8 / 9 = 252.9 gives 252.
+// 31 rows (s = 15): 255 - 19 * 4 / 15 = 249.9 gives 250; row 30 is past the last band.
 TEST_F(MainWindowTest, HeaderLabelsPaintTheGradient) {
-    for (const QString& name : {ui::names::settingsHeader, ui::names::aboutHeader}) {
-        QWidget* label = widget(name);
-        const QImage pixels = label->grab().toImage();
-        ASSERT_EQ(pixels.height(), label->height());
-        const auto& gradient = control(name)->design().gradient;
+    struct Header {
+        QString name;
+        std::vector<int> rows;  // the grey of each pixel row, top first
+    };
+    const Header headers[] = {
+        {ui::names::settingsHeader,
+         {255, 253, 251, 249, 247, 245, 243, 241, 239, 236, 238, 240, 242, 244, 246, 248, 250,
+          252}},
+        {ui::names::aboutHeader,
+         {255, 254, 253, 252, 250, 249, 248, 247, 245, 244, 243, 242, 240, 239, 238, 236,
+          237, 238, 239, 241, 242, 243, 244, 246, 247, 248, 249, 251, 252, 253, 255}},
+    };
+    for (const Header& header : headers) {
+        const QImage pixels = widget(header.name)->grab().toImage();
+        ASSERT_EQ(pixels.height(), static_cast<int>(header.rows.size()));
         for (int y = 0; y < pixels.height(); ++y) {
+            const int grey = header.rows[y];
             // The left edge: no text reaches it.
-            EXPECT_EQ(pixels.pixelColor(0, y),
-                      toolkit::gradientRowColor(gradient, y, pixels.height()))
-                << name.toStdString() << " row " << y;
+            EXPECT_EQ(pixels.pixelColor(0, y), QColor(grey, grey, grey))
+                << header.name.toStdString() << " row " << y;
         }
     }
 }

@@ -27,7 +27,12 @@ struct Expected {
     const char* text;
 };
 
-// Every control, with its place counted from the top of its parent's stacking order.
+// Every control, with its place counted from the top of its parent's stacking order, where it
+// stands once the layout rule has run for the client area of 635 x 451 that the window has on a
+// screen without a window manager. The rule moves three from their designed places: the about
+// frame to 8 above the bottom (451 - 98 - 8 = 345, designed 320), the canvas down to 8 above
+// the bottom (451 - 8 - 8 = 435 high, designed 184) and the settings frame down to 8 above the
+// about frame (345 - 8 - 8 = 329 high, designed 312).
 const Expected controls[] = {
     {ui::names::browserPane, ControlKind::HtmlViewer, QString(), 8, 192, 392, 224, 0, true, 0, ""},
     {ui::names::homeAreaLink, ControlKind::HyperLinker, QString(), 541, 273, 75, 23, 1, false, 0,
@@ -37,10 +42,10 @@ const Expected controls[] = {
     {ui::names::forumLink, ControlKind::HyperLinker, QString(), 488, 240, 88, 24, 3, false, 0,
      "技术论坛"},
     {ui::names::fileDialog, ControlKind::CommonDlg, QString(), 232, 128, 40, 32, 4, false, 0, ""},
-    {ui::names::canvas, ControlKind::DrawPanel, QString(), 8, 8, 392, 184, 5, false, 0, ""},
+    {ui::names::canvas, ControlKind::DrawPanel, QString(), 8, 8, 392, 435, 5, false, 0, ""},
     // The work surface, a hidden copy of the canvas, stands directly below it.
-    {ui::names::aboutFrame, ControlKind::ShapeBox, QString(), 408, 320, 220, 98, 7, false, 0, ""},
-    {ui::names::settingsFrame, ControlKind::ShapeBox, QString(), 407, 8, 220, 312, 8, false, 0, ""},
+    {ui::names::aboutFrame, ControlKind::ShapeBox, QString(), 408, 345, 220, 98, 7, false, 0, ""},
+    {ui::names::settingsFrame, ControlKind::ShapeBox, QString(), 407, 8, 220, 329, 8, false, 0, ""},
     {ui::names::signatureBox, ControlKind::EditBox, ui::names::settingsFrame, 64, 119, 150, 20, 0,
      true, 0, "等待的人，你在哪？"},
     {ui::names::avatarButton, ControlKind::Button, ui::names::settingsFrame, 31, 199, 88, 30, 1,
@@ -71,24 +76,10 @@ const Expected controls[] = {
      "    \r\n\r\n       本程序仅供学习交流研究"},
 };
 
-// The layout rule has run once, from the client height of the moment: it places the about
-// frame 8 pixels above the bottom and stretches the canvas and the settings frame down to it.
-Expected laidOut(Expected want, int clientHeight) {
-    const QString& name = want.name;
-    if (name == ui::names::aboutFrame) {
-        want.top = clientHeight - 98 - 8;
-    } else if (name == ui::names::canvas) {
-        want.height = clientHeight - 8 - 8;
-    } else if (name == ui::names::settingsFrame) {
-        want.height = clientHeight - 98 - 8 - 8 - 8;
-    }
-    return want;
-}
-
 TEST_F(MainWindowTest, EveryControlIsBuiltAsDesigned) {
-    for (const Expected& stored : controls) {
-        SCOPED_TRACE(stored.name.toStdString());
-        const Expected want = laidOut(stored, window().clientHeight());
+    ASSERT_EQ(QSize(window().clientWidth(), window().clientHeight()), QSize(635, 451));
+    for (const Expected& want : controls) {
+        SCOPED_TRACE(want.name.toStdString());
         toolkit::Control* c = control(want.name);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->kind(), want.kind);

@@ -111,10 +111,18 @@ TEST_F(WindowLayerTest, RoutingIsRefusedAcrossKindsAndWindows) {
     EXPECT_EQ(box("boxB")->routeTarget(), nullptr);
 }
 
-TEST_F(WindowLayerTest, ARoutedControlWithoutTargetHandlerRaisesNothingElsewhere) {
-    record("boxB");
+// A routed control's events go to its target's handlers only: when the target has none, the
+// control's own handler stays silent; once the routing is cleared it hears its events again.
+TEST_F(WindowLayerTest, ARoutedControlsOwnHandlerIsPassedOver) {
+    record("boxA");
+    ASSERT_TRUE(toolkit::redirectEvents(box("boxA"), box("boxB")));
     box("boxA")->setContent(QStringLiteral("x"));
     EXPECT_TRUE(raised.empty());
+
+    ASSERT_TRUE(toolkit::redirectEvents(box("boxA"), nullptr));
+    box("boxA")->setContent(QStringLiteral("y"));
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].handler, QStringLiteral("boxA"));
 }
 
 TEST_F(WindowLayerTest, EventsRaisedWhileTheGateIsClosedAreDroppedNotQueued) {
