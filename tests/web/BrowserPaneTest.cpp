@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 
 #include "WebFixture.h"
+#include "tests/support/ModalWatcher.h"
 #include "toolkit/EditBox.h"
 #include "toolkit/web/HtmlViewer.h"
 #include "ui/design/ControlNames.h"
@@ -164,15 +165,9 @@ TEST_F(BrowserPaneTest, EscInThePageDoesNotCloseTheWindow) {
     showHtml(
         QStringLiteral("<input id=i autofocus><script>"
                        "document.onkeydown = e => { document.title += e.key }</script>"));
-    int boxes = 0;
-    QTimer dismisser;
-    QObject::connect(&dismisser, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            ++boxes;
-            modal->close();
-        }
-    });
-    dismisser.start(10);
+    const testsupport::ModalWatcher dismisser(testsupport::visibleModal,
+                                              testsupport::ModalWatcher::closeEach(),
+                                              testsupport::ModalWatcher::Boxes::every);
 
     pane->view()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitForFocusInPane());
@@ -186,7 +181,7 @@ TEST_F(BrowserPaneTest, EscInThePageDoesNotCloseTheWindow) {
     QApplication::processEvents();
 
     EXPECT_TRUE(mainWindow->exists());
-    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(dismisser.count(), 0);
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -249,15 +244,9 @@ TEST_F(BrowserPaneTest, OfflineKeepsThePageOffTheNetworkAndOnlineReachesIt) {
 
 TEST_F(BrowserPaneTest, ThePagesOwnDialogsShowUnlessSilent) {
     waitForTheHomePageAttempt();
-    int dialogs = 0;
-    QTimer dismisser;
-    QObject::connect(&dismisser, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            ++dialogs;
-            modal->close();
-        }
-    });
-    dismisser.start(10);
+    const testsupport::ModalWatcher dismisser(testsupport::visibleModal,
+                                              testsupport::ModalWatcher::closeEach(),
+                                              testsupport::ModalWatcher::Boxes::every);
     // An alert, then a confirm whose answer (cancel, when the box is closed) names the page.
     const auto page = [](const char* mark) {
         return QStringLiteral(
@@ -268,13 +257,12 @@ TEST_F(BrowserPaneTest, ThePagesOwnDialogsShowUnlessSilent) {
 
     pane->view()->setHtml(page("1"));
     ASSERT_TRUE(waitForTitle(QStringLiteral("no1")));
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(dismisser.count(), 2);
 
-    dialogs = 0;
     pane->setSilent(true);
     pane->view()->setHtml(page("2"));
     ASSERT_TRUE(waitForTitle(QStringLiteral("no2")));
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(dismisser.count(), 2) << "no dialog of its own in a silent pane";
 }
 
 }  // namespace
