@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "toolkit/AccessibleRoles.h"
 #include "toolkit/Borders.h"
 #include "toolkit/ControlFonts.h"
 #include "toolkit/DesktopOpen.h"
@@ -18,6 +19,8 @@ class HyperLinkWidget : public QWidget {
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setAccessibleRole(this, QAccessible::Link);
+        setAccessibleName(design.text);
     }
 
   protected:

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "toolkit/AccessibleRoles.h"
 #include "toolkit/ControlFonts.h"
 
 namespace toolkit {
@@ -25,6 +26,9 @@ class LabelWidget : public QWidget {
         setFont(fontFromDesign(design.font));
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // Read as one line: the line breaks only lay the text out.
+        setAccessibleRole(this, QAccessible::StaticText);
+        setAccessibleName(design.text.simplified());
     }
 
   protected:

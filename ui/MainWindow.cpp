@@ -9,6 +9,7 @@
 #include "ui/ClosingThanks.h"
 #include "ui/Relayout.h"
 #include "ui/RenderCard.h"
+#include "ui/ScreenReaderNames.h"
 #include "ui/TemplateChooser.h"
 #include "ui/design/MainWindowDesign.h"
 #include "ui/design/WebAddresses.h"
@@ -98,6 +99,7 @@ void MainWindow::created() {
         toolkit::redirectEvents(controls_.rowBoxes[row], nickname);
     }
     toolkit::redirectEvents(controls_.avatarBox, nickname);
+    ui::nameControlsForScreenReaders(w, controls_, *surfaces_.preview);
     // Showing activates the window before it returns: the first activation fills the
     // templates and draws the first card here, with the canvas at its stored size.
     w.setVisible(true);
@@ -109,8 +111,10 @@ void MainWindow::renderCard() {
     for (int row = 0; row < card::rowCount; ++row) {
         texts[row] = controls_.rowBoxes[row]->content();
     }
-    ui::renderCard(templates_, controls_.templateChooser->currentSelection(), texts,
-                   controls_.avatarBox->content(), surfaces_);
+    const int selection = controls_.templateChooser->currentSelection();
+    ui::renderCard(templates_, selection, texts, controls_.avatarBox->content(), surfaces_);
+    surfaces_.preview->widget()->setAccessibleDescription(
+        ui::describeCard(selection + 1, texts, controls_.avatarBox->content()));
 }
 
 void MainWindow::chooseAvatar() {
