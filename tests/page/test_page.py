@@ -1,0 +1,520 @@
+"""The card maker page in a real headless Chromium, driven by Selenium, against a real
+namecard-server on loopback. Every card the page shows or saves is compared with the card that
+namecard-cli makes for the same fields: BMP bytes equal, PNG pixels equal (decoded by Pillow).
+
+One Chromium serves every test (starting it is the slow part). The page is reached through a
+small relay that counts the bytes the browser sends, for the figure of what typing costs with a
+large photo as avatar. Screenshots and that figure are left in NAMECARD_PAGE_ARTEFACTS.
+"""
+
+import base64
+import http.client
+import io
+import os
+import random
+import re
+import shutil
+import socket
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.environ["NAMECARD_SERVER_TESTS"])
+from serverprocess import FIXTURES, Server, cli_card, pixels  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import JavascriptException  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
+
+ARTEFACTS = os.environ["NAMECARD_PAGE_ARTEFACTS"]
+PUBLIC_URL = "http://cards.example.org/"
+ROWS = ("nickname", "forum", "title", "qq", "signature")
+WAIT = 20  # seconds; the machine may be busy with builds
+CHROMIUM_FLAGS = ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update",
+                  "--disable-sync", "--window-size=1280,900", "--force-device-scale-factor=1",
+                  "--lang=zh-CN")
+
+
+class CountingRelay:
+    """A TCP relay in front of the server that counts the bytes the browser sends through it."""
+
+    def __init__(self, upstream_port):
+        self.upstream_port = upstream_port
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.sent = 0
+        self.lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+                upstream = socket.create_connection(("127.0.0.1", self.upstream_port))
+            except OSError:
+                return
+            threading.Thread(target=self._pump, args=(client, upstream, True), daemon=True).start()
+            threading.Thread(target=self._pump, args=(upstream, client, False),
+                             daemon=True).start()
+
+    def _pump(self, source, target, counted):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                if counted:
+                    with self.lock:
+                        self.sent += len(data)
+                target.sendall(data)
+        except OSError:
+            pass
+        for end in (source, target):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            end.close()
+
+    def close(self):
+        self.listener.close()
+
+
+def start_chromium(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS + ("--user-data-dir=" + profile,):
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def requests_answered(server):
+    """All requests the server has answered, by route: {route: count}."""
+    _, _, body = server.get("/metrics")
+    counts = {}
+    for route, count in re.findall(rb'^namecard_requests_total\{route="([^"]+)",[^}]*\} (\S+)$',
+                                   body, re.MULTILINE):
+        counts[route.decode()] = counts.get(route.decode(), 0) + int(float(count))
+    return counts
+
+
+def make_photo(path, size_bytes):
+    """A JPEG of noise at least `size_bytes` long: the worst case of a phone's photo."""
+    from PIL import Image
+    generator = random.Random(20)
+    width, height = 1600, 1200
+    while True:
+        noise = Image.frombytes("RGB", (width, height), generator.randbytes(width * height * 3))
+        noise.save(path, quality=92)
+        if os.path.getsize(path) >= size_bytes:
+            return
+        width, height = width * 5 // 4, height * 5 // 4
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="namecard-page-")
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        cls.avatar_root = os.path.join(cls.scratch, "avatars")
+        os.makedirs(os.path.join(cls.avatar_root, "members"))
+        shutil.copy(os.path.join(FIXTURES, "colour.jpg"),
+                    os.path.join(cls.avatar_root, "members", "7.jpg"))
+        cls.photo = os.path.join(cls.scratch, "photo.jpg")
+        make_photo(cls.photo, 4 * 1000 * 1000)
+        cls.not_a_picture = os.path.join(cls.scratch, "notes.jpg")
+        with open(cls.not_a_picture, "w", encoding="utf-8") as notes:
+            notes.write("这不是图片。\n")
+        cls.downloads = os.path.join(cls.scratch, "downloads")
+        os.makedirs(cls.downloads)
+
+        cls.server = Server("--avatar-root", cls.avatar_root, "--public-url", PUBLIC_URL)
+        cls.relay = CountingRelay(cls.server.port)
+        cls.url = "http://127.0.0.1:%d/" % cls.relay.port
+        cls.driver = start_chromium(os.path.join(cls.scratch, "profile"))
+        cls.driver.set_script_timeout(WAIT)
+        cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                   {"behavior": "allow", "downloadPath": cls.downloads})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.relay.close()
+        cls.server.kill()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    # The page and what it shows.
+
+    def load(self, url=None):
+        self.driver.get(url or self.url)
+        self.find("card")
+
+    def find(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def text_of(self, element_id):
+        return self.find(element_id).get_property("textContent")
+
+    def fields(self):
+        """namecard-cli's options for the fields as the page holds them now."""
+        arguments = []
+        for row in ROWS:
+            arguments += ["--" + row, self.find(row).get_property("value")]
+        return arguments + ["--template", self.find("template").get_property("value")]
+
+    def preview(self):
+        """The card that the preview shows now, as PNG, or None while it has none."""
+        encoded = self.driver.execute_script("""
+            const card = document.getElementById('card');
+            if (card.hidden || !card.complete || card.naturalWidth === 0) return null;
+            const canvas = document.createElement('canvas');
+            canvas.width = card.naturalWidth;
+            canvas.height = card.naturalHeight;
+            canvas.getContext('2d').drawImage(card, 0, 0);
+            return canvas.toDataURL('image/png').split(',')[1];""")
+        return base64.b64decode(encoded) if encoded else None
+
+    def preview_pixels(self):
+        picture = self.preview()
+        return pixels(picture) if picture else None
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            result = condition()
+            if result:
+                return result
+            time.sleep(0.05)
+        self.screenshot("failed-" + self.id().rsplit(".", 1)[-1])
+        self.fail("waited %d s for %s" % (WAIT, what))
+
+    def wait_for_card(self, *cli_arguments):
+        """Waits until the preview has the pixels of namecard-cli's card for these options."""
+        expected_card = cli_card(*cli_arguments, format="png")
+        expected = pixels(expected_card)
+        shown = []
+
+        def matches():
+            shown[:] = [self.preview()]
+            return shown[0] is not None and pixels(shown[0]) == expected
+        try:
+            self.wait_for(matches,
+                          "the preview of namecard-cli render %s" % " ".join(cli_arguments))
+        except AssertionError:
+            name = self.id().rsplit(".", 1)[-1]
+            for suffix, picture in (("expected", expected_card), ("shown", shown[0])):
+                with open(os.path.join(ARTEFACTS, "%s-%s.png" % (name, suffix)), "wb") as out:
+                    out.write(picture or b"")
+            raise
+        self.assertFalse(self.find("card").get_property("hidden"))
+        return expected
+
+    def wait_for_settled_preview(self):
+        """The preview once it stops changing (the page's own first card, an upload...)."""
+        self.wait_for(lambda: self.driver.execute_script(
+            "return document.getElementById('card').src.startsWith('blob:')"), "a card by script")
+        last = None
+        while True:
+            time.sleep(0.4)
+            shown = self.preview_pixels()
+            if shown is not None and shown == last:
+                return shown
+            last = shown
+
+    def screenshot(self, name):
+        self.driver.save_screenshot(os.path.join(ARTEFACTS, name + ".png"))
+
+    def choose_file(self, path):
+        self.find("avatar").send_keys(path)
+
+    def download(self, card_format):
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        Select(self.find("format")).select_by_value(card_format)
+        self.find("save").click()
+
+        def finished():
+            names = os.listdir(self.downloads)
+            done = [n for n in names if not n.endswith(".crdownload")]
+            return done[0] if len(done) == 1 and len(names) == 1 else None
+        name = self.wait_for(finished, "the %s download" % card_format)
+        with open(os.path.join(self.downloads, name), "rb") as saved:
+            return name, saved.read()
+
+    def type_into(self, element_id, text):
+        self.find(element_id).send_keys(text)
+
+    def clear(self, element_id):
+        box = self.find(element_id)
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(Keys.BACKSPACE)
+
+    # The tests.
+
+    def test_the_page_is_the_window_in_chinese_with_a_policy_against_inline_script(self):
+        status, headers, body = self.server.get("/")
+        self.assertEqual(status, 200)
+        policy = headers["content-security-policy"]
+        self.assertIn("script-src 'self'", policy)
+        self.assertNotIn("unsafe-inline", policy)
+        self.assertNotIn(b"<script>", body)
+        self.assertNotIn(b"style=", body)
+        self.assertNotRegex(body, rb"(src|href)=\"(https?:)?//")  # nothing from elsewhere
+
+        self.load()
+        self.assertEqual(self.driver.execute_script("return document.documentElement.lang"),
+                         "zh-CN")
+        labels = [self.find(row).get_property("labels")[0].text for row in ROWS]
+        self.assertEqual(labels, ["论坛昵称：", "论坛名称：", "论坛职位：", "联系ＱＱ：", "个性签名："])
+        self.assertEqual([o.text for o in Select(self.find("template")).options],
+                         ["名片模版1", "名片模版2", "名片模版3", "名片模版4"])
+        self.assertEqual(self.find("save").text, "生成制作名片")
+        self.assertEqual(self.find("avatar").get_property("labels")[0].text, "选择个性头像")
+        # The window's sample texts, and its first card.
+        self.wait_for_card("--sample")
+        self.wait_for_card(*self.fields())
+        self.screenshot("page")
+
+    def test_typing_a_nickname_redraws_the_preview_at_each_key(self):
+        self.load()
+        self.clear("nickname")
+        before = self.wait_for_card(*self.fields())
+        for key in "小明Ming42":
+            self.type_into("nickname", key)
+            self.wait_for(lambda: self.preview_pixels() not in (None, before),
+                          "a new preview after %r" % key)
+            before = self.preview_pixels()
+        self.assertEqual(self.find("nickname").get_property("value"), "小明Ming42")
+        self.wait_for_card(*self.fields())
+
+    def test_typing_fast_ends_on_the_card_of_the_last_key(self):
+        self.load()
+        self.wait_for_settled_preview()
+        self.type_into("signature", "快快快" * 4)
+        self.wait_for_card(*self.fields())
+
+    def test_choosing_a_template_redraws_the_preview(self):
+        self.load()
+        Select(self.find("template")).select_by_value("3")
+        self.wait_for_card(*self.fields())
+        self.assertIn("--template", self.fields())
+        self.assertEqual(self.fields()[-1], "3")
+
+    def test_an_uploaded_avatar_gives_the_card_of_the_original_file(self):
+        cases = [
+            ("photo.jpg", self.photo),  # 4 MB: decoded smaller, as the window does
+            ("rgba16-interlaced.png", os.path.join(FIXTURES, "rgba16-interlaced.png")),
+            ("true-colour.ico", os.path.join(FIXTURES, "true-colour.ico")),
+        ]
+        self.load()
+        self.clear("nickname")
+        self.type_into("nickname", "头像")
+        for name, path in cases:
+            with self.subTest(avatar=name):
+                self.choose_file(path)
+                self.wait_for(lambda: self.text_of("avatar-name") == os.path.basename(path),
+                              "the file's name")
+                self.wait_for_card(*self.fields(), "--avatar", path)
+                self.assertEqual(self.text_of("avatar-note"), "")
+        self.screenshot("uploaded-avatar")
+
+    def test_saving_downloads_the_cli_card_named_after_the_nickname(self):
+        self.load()
+        self.clear("nickname")
+        self.type_into("nickname", "小明")
+        Select(self.find("template")).select_by_value("2")
+        self.choose_file(self.photo)
+        self.wait_for_card(*self.fields(), "--avatar", self.photo)
+
+        name, saved = self.download("bmp")
+        self.assertEqual(name, "小明.bmp")
+        self.assertEqual(len(saved), 126054)
+        expected = cli_card(*self.fields(), "--avatar", self.photo)
+        self.assertTrue(saved == expected, "the BMP differs from namecard-cli's")
+
+        name, saved = self.download("png")
+        self.assertEqual(name, "小明.png")
+        expected = cli_card(*self.fields(), "--avatar", self.photo, format="png")
+        self.assertTrue(pixels(saved) == pixels(expected), "the PNG's pixels differ")
+
+    def test_a_file_that_gives_no_picture_shows_the_reason_and_the_empty_box(self):
+        self.load()
+        self.choose_file(self.not_a_picture)
+        self.wait_for(lambda: "no picture" in self.text_of("avatar-note"), "the reason")
+        self.assertIn("not a JPEG", self.text_of("avatar-note"))
+        self.wait_for_card(*self.fields(), "--avatar", self.not_a_picture, "--avatar-optional")
+        self.screenshot("no-picture")
+
+    def test_an_over_long_row_is_cut_at_the_servers_cap_with_a_note(self):
+        self.load()
+        self.clear("forum")
+        self.type_into("forum", "长" * 90)  # 270 bytes of UTF-8
+        self.wait_for(lambda: self.text_of("forum-note"), "the note")
+        self.assertIn("256", self.text_of("forum-note"))
+        self.assertEqual(self.find("forum").get_property("value"), "长" * 85)
+        self.wait_for_card(*self.fields())
+
+    def test_a_lost_server_shows_a_message_and_keeps_the_last_card(self):
+        server = Server()
+        try:
+            self.load("http://127.0.0.1:%d/" % server.port)
+            shown = self.wait_for_settled_preview()
+        finally:
+            server.kill()
+        self.type_into("nickname", "x")
+        self.wait_for(lambda: "无法连接服务器" in self.text_of("status"), "the message")
+        card = self.find("card")
+        self.assertTrue(card.is_displayed())
+        self.assertEqual(card.get_property("naturalWidth"), 300)
+        self.assertEqual(self.preview_pixels(), shown)
+        self.screenshot("server-lost")
+
+    def test_without_javascript_the_form_returns_the_card(self):
+        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        try:
+            self.load()
+            self.clear("nickname")
+            self.type_into("nickname", "无脚本")
+            Select(self.find("template")).select_by_value("4")
+            Select(self.find("format")).select_by_value("png")
+            self.choose_file(os.path.join(FIXTURES, "colour.jpg"))
+            fields = self.fields()
+            self.find("save").click()
+            self.wait_for(lambda: self.driver.current_url.endswith("/card"), "the card's page")
+            picture = self.driver.find_element(By.TAG_NAME, "img")
+            self.wait_for(lambda: picture.size["width"] == 300, "the card shown")
+            self.screenshot("no-script-card")
+            shown = picture.screenshot_as_png
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+        expected = cli_card(*fields, "--avatar", os.path.join(FIXTURES, "colour.jpg"),
+                            format="png")
+        self.assertTrue(pixels(shown) == pixels(expected), "the card differs from namecard-cli's")
+
+    def test_a_phone_and_200_percent_zoom_need_no_sideways_scrolling(self):
+        for name, metrics in [
+                ("phone-360", {"width": 360, "height": 740, "deviceScaleFactor": 1,
+                               "mobile": True}),
+                ("zoom-200", {"width": 640, "height": 450, "deviceScaleFactor": 2,
+                              "mobile": False})]:
+            with self.subTest(name):
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+                try:
+                    self.load()
+                    self.wait_for_settled_preview()
+                    width = self.driver.execute_script(
+                        "return [document.documentElement.scrollWidth, window.innerWidth]")
+                    self.assertLessEqual(width[0], width[1])
+                    for control in ("nickname", "template", "save", "code-bbcode"):
+                        box = self.find(control).rect
+                        self.assertLessEqual(box["x"] + box["width"], width[1], control)
+                    self.screenshot(name)
+                finally:
+                    self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_keyboard_order_is_the_windows_and_focus_is_visible(self):
+        self.load()
+        self.driver.execute_script("document.activeElement.blur()")
+        order = []
+        for _ in range(10):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            focused = self.driver.execute_script("""
+                const element = document.activeElement;
+                const shown = element.id === 'avatar' ? element.labels[0] : element;
+                const style = getComputedStyle(shown);
+                return [element.id, style.outlineStyle, parseFloat(style.outlineWidth)];""")
+            order.append(focused[0])
+            self.assertNotEqual(focused[1], "none", focused[0])
+            self.assertGreaterEqual(focused[2], 2, focused[0])
+        self.assertEqual(order, ["nickname", "signature", "forum", "title", "qq", "template",
+                                 "forum-avatar", "avatar", "format", "save"])
+
+    def test_every_control_has_a_name_and_role_in_the_accessibility_tree(self):
+        self.load()
+        self.wait_for_settled_preview()
+        tree = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        controls = {"textbox", "combobox", "button", "checkbox", "radio", "link", "slider",
+                    "spinbutton", "image", "img"}
+        named = {}
+        for node in tree:
+            role = node.get("role", {}).get("value", "")
+            if node.get("ignored") or role not in controls:
+                continue
+            name = node.get("name", {}).get("value", "").strip()
+            self.assertTrue(name, "a %s without a name" % role)
+            named[name] = role
+        for name, role in [("论坛昵称：", "textbox"), ("个性签名：", "textbox"),
+                           ("论坛名称：", "textbox"), ("论坛职位：", "textbox"),
+                           ("联系ＱＱ：", "textbox"), ("名片模版：", "combobox"),
+                           ("论坛头像路径：", "textbox"), ("选择个性头像", "button"),
+                           ("保存格式：", "combobox"), ("生成制作名片", "button"),
+                           ("BBCode", "textbox"), ("复制 BBCode", "button"),
+                           ("HTML", "textbox"), ("Markdown", "textbox")]:
+            self.assertEqual(named.get(name), role, name)
+        self.assertIn("名片预览：zelk0731", named)
+
+    def test_a_forum_avatar_gives_signature_codes_for_its_card(self):
+        self.load()
+        self.type_into("forum-avatar", "members/7.jpg")
+        avatar = os.path.join(self.avatar_root, "members", "7.jpg")
+        self.wait_for_card(*self.fields(), "--avatar", avatar)
+        bbcode = self.find("code-bbcode").get_property("value")
+        found = re.fullmatch(r"\[img\](http://cards\.example\.org/(card\.png\?[^\[\]]+))\[/img\]",
+                             bbcode)
+        self.assertTrue(found, bbcode)
+        url, target = found.groups()
+        self.assertIn("avatar=members%2F7.jpg", target)
+        self.assertEqual(self.find("code-markdown").get_property("value"),
+                         "![名片](%s)" % url)
+        self.assertIn('src="%s"' % url.replace("&", "&amp;"),
+                      self.find("code-html").get_property("value"))
+        # The code's address, asked of the server, is the card the preview shows.
+        status, _, card = self.server.get("/" + target)
+        self.assertEqual(status, 200)
+        self.assertTrue(pixels(card) == pixels(cli_card(*self.fields(), "--avatar", avatar,
+                                                        format="png")))
+        self.driver.find_element(By.CSS_SELECTOR, "button[data-copy='code-bbcode']").click()
+        self.wait_for(lambda: self.text_of("copy-status").startswith("已复制"), "the copy")
+        self.screenshot("signature-codes")
+
+        self.clear("forum-avatar")
+        self.type_into("forum-avatar", "members/none.jpg")
+        self.wait_for(lambda: "no such file" in self.text_of("forum-avatar-note"), "the reason")
+
+    def test_typing_with_a_large_photo_sends_the_photo_once(self):
+        self.load()
+        self.choose_file(self.photo)
+        self.wait_for_card(*self.fields(), "--avatar", self.photo)
+        self.clear("nickname")
+        self.wait_for_card(*self.fields(), "--avatar", self.photo)
+        before_requests = requests_answered(self.server)
+        before_bytes = self.relay.sent
+        for key in "abcdefghij":
+            self.type_into("nickname", key)
+            time.sleep(0.2)  # a steady typist's pace
+        self.wait_for_card(*self.fields(), "--avatar", self.photo)
+        after = requests_answered(self.server)
+        requests = {route: after[route] - before_requests.get(route, 0) for route in after
+                    if after[route] != before_requests.get(route, 0)}
+        sent = self.relay.sent - before_bytes
+        requests.pop("metrics", None)
+        figure = ("typing 10 characters with a %d-byte photo as avatar: %s requests (%s), "
+                  "%d bytes sent by the browser" %
+                  (os.path.getsize(self.photo), sum(requests.values()), requests, sent))
+        print(figure)
+        with open(os.path.join(ARTEFACTS, "typing-cost.txt"), "w", encoding="utf-8") as note:
+            note.write(figure + "\n")
+        self.assertNotIn("avatar", requests)  # the photo went up once, before the typing
+        self.assertLessEqual(sum(requests.values()), 10)
+        self.assertLess(sent, 10 * 64 * 1024)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
