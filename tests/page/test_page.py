@@ -8,29 +8,24 @@ large photo as avatar. Screenshots and that figure are left in NAMECARD_PAGE_ART
 """
 
 import base64
-import http.client
-import io
 import os
 import random
 import re
 import shutil
 import socket
-import sys
 import tempfile
 import threading
 import time
 import unittest
 
-sys.path.insert(0, os.environ["NAMECARD_SERVER_TESTS"])
-from serverprocess import FIXTURES, Server, cli_card, pixels  # noqa: E402
+from serverprocess import FIXTURES, Server, cli_card, pixels
 
-from selenium import webdriver  # noqa: E402
-from selenium.common.exceptions import JavascriptException  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
-from selenium.webdriver.support.ui import Select  # noqa: E402
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 ARTEFACTS = os.environ["NAMECARD_PAGE_ARTEFACTS"]
 PUBLIC_URL = "http://cards.example.org/"
