@@ -28,6 +28,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 ARTEFACTS = os.environ["NAMECARD_PAGE_ARTEFACTS"]
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "axe-core", "axe.min.js")
 PUBLIC_URL = "http://cards.example.org/"
 ROWS = ("nickname", "forum", "title", "qq", "signature")
 WAIT = 20  # seconds; the machine may be busy with builds
@@ -289,11 +290,25 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.find("nickname").get_property("value"), "小明Ming42")
         self.wait_for_card(*self.fields())
 
-    def test_typing_fast_ends_on_the_card_of_the_last_key(self):
+    def test_typing_fast_keeps_one_request_in_flight_and_ends_on_the_last_key(self):
         self.load()
         self.wait_for_settled_preview()
-        self.type_into("signature", "快快快" * 4)
+        # Watches the page's card requests from outside its own script.
+        self.driver.execute_script("""
+            const original = window.fetch;
+            window.cardRequests = { inFlight: 0, most: 0, count: 0 };
+            window.fetch = async (...request) => {
+              const watch = String(request[0]).startsWith('/card') ? window.cardRequests : null;
+              if (watch) { watch.count++; watch.most = Math.max(watch.most, ++watch.inFlight); }
+              try { return await original(...request); } finally { if (watch) watch.inFlight--; }
+            };""")
+        for key in "快慢快慢快慢快慢快慢":
+            self.type_into("signature", key)
+            time.sleep(0.17)  # just past the page's typing pause: one request a key or so
         self.wait_for_card(*self.fields())
+        watched = self.driver.execute_script("return window.cardRequests")
+        self.assertEqual(watched["most"], 1, watched)
+        self.assertGreaterEqual(watched["count"], 3, watched)
 
     def test_choosing_a_template_redraws_the_preview(self):
         self.load()
@@ -454,6 +469,34 @@ class PageTest(unittest.TestCase):
                            ("HTML", "textbox"), ("Markdown", "textbox")]:
             self.assertEqual(named.get(name), role, name)
         self.assertIn("名片预览：zelk0731", named)
+
+    def test_axe_finds_no_violation_of_the_wcag_21_a_and_aa_rules(self):
+        with open(AXE, encoding="utf-8") as engine:
+            axe = engine.read()
+        # Tall enough that nothing is scrolled away, as axe measures what is in view.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1280, "height": 2000, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.load()
+            self.choose_file(self.not_a_picture)  # the note beside the field shows too
+            self.wait_for(lambda: self.text_of("avatar-note"), "the reason")
+            self.driver.execute_script(axe)
+            result = self.driver.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                axe.run(document, { runOnly: { type: 'tag',
+                                               values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } })
+                  .then((r) => done({
+                    passes: r.passes.map((rule) => rule.id),
+                    problems: r.violations.concat(r.incomplete).map((rule) => [rule.id,
+                      rule.nodes.map((node) => node.target.join(' ') + ': ' + node.failureSummary)])
+                  }))
+                  .catch((error) => done({ passes: [], problems: [['axe', String(error)]] }));""")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.assertEqual(result["problems"], [])
+        for rule in ("color-contrast", "label", "html-has-lang", "image-alt", "button-name",
+                     "select-name"):
+            self.assertIn(rule, result["passes"])
 
     def test_a_forum_avatar_gives_signature_codes_for_its_card(self):
         self.load()
