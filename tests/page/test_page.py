@@ -526,6 +526,17 @@ class PageTest(unittest.TestCase):
         self.type_into("forum-avatar", "members/none.jpg")
         self.wait_for(lambda: "no such file" in self.text_of("forum-avatar-note"), "the reason")
 
+        # A path out of the folder is the server's error: said in words, the last card kept.
+        shown = self.wait_for_settled_preview()
+        self.driver.execute_script("""
+            const field = document.getElementById('forum-avatar');
+            field.value = '../outside.jpg';  // pasted whole: no preview of a part of it
+            field.dispatchEvent(new Event('input'));""")
+        self.wait_for(lambda: "（400）" in self.text_of("status"), "the server's error")
+        self.assertIn("must not leave the avatar folder", self.text_of("status"))
+        self.assertTrue(self.find("card").is_displayed())
+        self.assertEqual(self.preview_pixels(), shown)
+
     def test_typing_with_a_large_photo_sends_the_photo_once(self):
         self.load()
         self.choose_file(self.photo)
