@@ -29,6 +29,9 @@ std::string contentTypeOf(std::string_view name) {
     if (name.ends_with(".js")) {
         return "text/javascript; charset=utf-8";
     }
+    if (name.ends_with(".png")) {
+        return "image/png";
+    }
     return "application/octet-stream";
 }
 

@@ -264,6 +264,7 @@ class PageTest(unittest.TestCase):
         self.assertNotIn(b"style=", body)
         self.assertNotRegex(body, rb"(src|href)=\"(https?:)?//")  # nothing from elsewhere
 
+        self.driver.get_log("browser")  # what earlier tests left
         self.load()
         self.assertEqual(self.driver.execute_script("return document.documentElement.lang"),
                          "zh-CN")
@@ -277,6 +278,9 @@ class PageTest(unittest.TestCase):
         self.wait_for_card("--sample")
         self.wait_for_card(*self.fields())
         self.screenshot("page")
+        # The console would show every resource refused by the policy, and any failed load.
+        self.assertEqual([entry for entry in self.driver.get_log("browser")
+                          if entry["level"] == "SEVERE"], [])
 
     def test_typing_a_nickname_redraws_the_preview_at_each_key(self):
         self.load()

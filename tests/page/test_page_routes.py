@@ -82,13 +82,14 @@ class PageFilesTest(ServerTestCase):
         server = self.start_server()
         for path, media_type in [("/", "text/html; charset=utf-8"),
                                  ("/page/page.css", "text/css; charset=utf-8"),
-                                 ("/page/page.js", "text/javascript; charset=utf-8")]:
+                                 ("/page/page.js", "text/javascript; charset=utf-8"),
+                                 ("/page/icon-32.png", "image/png")]:
             with self.subTest(path):
                 status, headers, body = server.get(path)
                 self.assertEqual(status, 200)
                 self.assertEqual(headers["content-type"], media_type)
                 self.assertEqual(headers["x-content-type-options"], "nosniff")
-                self.assertGreater(len(body), 1000)
+                self.assertGreater(len(body), 100)
                 status, again, body = server.get(path, {"If-None-Match": headers["etag"]})
                 self.assertEqual((status, body), (304, b""))
                 status, head, body = server.request("HEAD", path)
