@@ -92,10 +92,10 @@ AvatarUpload parseAvatarUpload(std::string_view contentType, std::string_view bo
     bool haveFile = false;
     bool haveTemplate = false;
     for (const FormPart& part : form.parts) {
-        bool& seen = part.name == "avatar" ? haveFile : haveTemplate;
         if (part.name != "avatar" && part.name != "template") {
             continue;  // a page may send fields of its own
         }
+        bool& seen = part.name == "avatar" ? haveFile : haveTemplate;
         if (seen) {
             upload.error = part.name + " is given twice";
             return upload;
