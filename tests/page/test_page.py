@@ -118,6 +118,7 @@ class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="namecard-page-")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
         os.makedirs(ARTEFACTS, exist_ok=True)
         cls.avatar_root = os.path.join(cls.scratch, "avatars")
         os.makedirs(os.path.join(cls.avatar_root, "members"))
@@ -132,19 +133,15 @@ class PageTest(unittest.TestCase):
         os.makedirs(cls.downloads)
 
         cls.server = Server("--avatar-root", cls.avatar_root, "--public-url", PUBLIC_URL)
+        cls.addClassCleanup(cls.server.kill)
         cls.relay = CountingRelay(cls.server.port)
+        cls.addClassCleanup(cls.relay.close)
         cls.url = "http://127.0.0.1:%d/" % cls.relay.port
         cls.driver = start_chromium(os.path.join(cls.scratch, "profile"))
+        cls.addClassCleanup(cls.driver.quit)
         cls.driver.set_script_timeout(WAIT)
         cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                    {"behavior": "allow", "downloadPath": cls.downloads})
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.relay.close()
-        cls.server.kill()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
 
     # The page and what it shows.
 
