@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "cli/BatchRunner.h"
+#include "cli/BatchShard.h"
 #include "cli/BatchTable.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -39,6 +40,16 @@ const QCommandLineOption formatOption(
     QStringLiteral("bmp or png: the format of the cards of rows without an output (default bmp, "
                    "as the window saves)."),
     QStringLiteral("format"), QStringLiteral("bmp"));
+const QCommandLineOption shardOption(
+    QStringLiteral("shard"),
+    QStringLiteral("Make only the rows whose position in the table (from 0, the header left "
+                   "out) modulo N is K, as one job of N that split the table between them."),
+    QStringLiteral("K/N"));
+const QCommandLineOption pngOption(
+    QStringLiteral("png"),
+    QStringLiteral("small or fast: the PNG encoding (default small, the window's and render's; "
+                   "fast is about 50 times quicker for a file a third larger)."),
+    QStringLiteral("encoding"), QStringLiteral("small"));
 const QCommandLineOption avatarOptionalOption(
     QStringLiteral("avatar-optional"),
     QStringLiteral("An avatar that gives no picture is drawn as the window does (an empty box, "
@@ -63,6 +74,8 @@ void describe(QCommandLineParser& parser) {
     parser.addOption(outDirOption);
     parser.addOption(jobsOption);
     parser.addOption(formatOption);
+    parser.addOption(pngOption);
+    parser.addOption(shardOption);
     parser.addOption(avatarOptionalOption);
     parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("The CSV file."),
                                  QStringLiteral("TABLE.csv"));
@@ -72,6 +85,7 @@ struct BatchRequest {
     QString table;
     BatchSettings settings;
     int jobs = 1;
+    BatchShard shard;  // the whole table unless --shard
 };
 
 std::optional<BatchRequest> requestFrom(const QCommandLineParser& parser, QString& error) {
@@ -89,6 +103,18 @@ std::optional<BatchRequest> requestFrom(const QCommandLineParser& parser, QStrin
         return std::nullopt;
     }
     request.settings.defaultFormat = *format;
+    const auto png = pngEncodingFromOption(parser.value(pngOption), error);
+    if (!png) {
+        return std::nullopt;
+    }
+    request.settings.png = *png;
+    if (parser.isSet(shardOption)) {
+        const auto shard = shardFromText(parser.value(shardOption), error);
+        if (!shard) {
+            return std::nullopt;
+        }
+        request.shard = *shard;
+    }
     request.jobs = QThread::idealThreadCount();
     if (parser.isSet(jobsOption)) {
         bool ok = false;
@@ -204,7 +230,7 @@ int batch(const BatchRequest& request) {
         reportFailure(command, error);
         return exitFailed;
     }
-    const auto rows = readBatchTable(*bytes, request.settings, error);
+    auto rows = readBatchTable(*bytes, request.settings, error);
     if (!rows) {
         reportFailure(command, request.table + QStringLiteral(": ") + error);
         return exitFailed;
@@ -215,7 +241,7 @@ int batch(const BatchRequest& request) {
             QStringLiteral("cannot make the folder %1").arg(request.settings.outputFolder));
         return exitFailed;
     }
-    return makeCards(request, *rows);
+    return makeCards(request, rowsOfShard(std::move(*rows), request.shard));
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ class RowReader {
         BatchRow result;
         result.row = row;
         result.card.avatarOptional = settings_.avatarOptional;
+        result.card.png = settings_.png;
         for (qsizetype i = headerWidth_; i < fields.size(); ++i) {
             if (!fields[i].isEmpty()) {
                 result.error =

@@ -30,6 +30,7 @@ struct BatchSettings {
     QString outputFolder;
     ImageFormat defaultFormat = ImageFormat::Bmp;  // for rows without an output
     bool avatarOptional = false;
+    pictures::PngEncoding png = pictures::PngEncoding::Small;
 };
 
 // The rows of the CSV `bytes`, blank lines left out; none when the file as a whole cannot be

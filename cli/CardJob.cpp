@@ -35,7 +35,7 @@ CardBytes makeCard(const card::CardRenderer& renderer, const CardRequest& reques
     if (!result.error.isEmpty()) {
         return result;
     }
-    result.bytes = encodeCard(card, format);
+    result.bytes = encodeCard(card, format, request.png);
     if (result.bytes.isEmpty()) {
         result.error = QStringLiteral("the card could not be encoded");
     }

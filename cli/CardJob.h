@@ -18,6 +18,7 @@ struct CardRequest {
     // When set, an avatar file that gives no picture is drawn as the window draws it: a name
     // that exists leaves the avatar box empty, a name that does not gives the default avatar.
     bool avatarOptional = false;
+    pictures::PngEncoding png = pictures::PngEncoding::Small;  // the window's, unless told
 };
 
 struct CardBytes {

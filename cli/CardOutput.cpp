@@ -85,8 +85,20 @@ std::optional<OutputTarget> outputTarget(const QString& name, const std::optiona
     return OutputTarget{name, *byExtension};
 }
 
-QByteArray encodeCard(const QImage& card, ImageFormat format) {
-    return format == ImageFormat::Bmp ? pictures::surfaceToBmp(card) : pictures::surfaceToPng(card);
+QByteArray encodeCard(const QImage& card, ImageFormat format, pictures::PngEncoding png) {
+    return format == ImageFormat::Bmp ? pictures::surfaceToBmp(card)
+                                      : pictures::surfaceToPng(card, png);
+}
+
+std::optional<pictures::PngEncoding> pngEncodingFromOption(const QString& value, QString& error) {
+    if (value == u"fast") {
+        return pictures::PngEncoding::Fast;
+    }
+    if (value == u"small") {
+        return pictures::PngEncoding::Small;
+    }
+    error = QStringLiteral("--png must be fast or small, not \"%1\"").arg(value);
+    return std::nullopt;
 }
 
 std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes,

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "files/WriteFile.h"
+#include "pictures/PngExport.h"
 
 namespace cli {
 
@@ -36,7 +37,11 @@ std::optional<OutputTarget> outputTarget(const QString& name, const std::optiona
 
 // The card as a file of `format`, as the window saves it: a 24-bit BMP or a 24-bit PNG. Empty
 // when it cannot be encoded.
-QByteArray encodeCard(const QImage& card, ImageFormat format);
+QByteArray encodeCard(const QImage& card, ImageFormat format,
+                      pictures::PngEncoding png = pictures::PngEncoding::Small);
+
+// "fast" or "small", for --png; none otherwise, with `error` saying why.
+std::optional<pictures::PngEncoding> pngEncodingFromOption(const QString& value, QString& error);
 
 // Writes `bytes` as the whole of file `name`, never leaving it half-written, or to standard
 // output for standardOutputName. None when done; otherwise the reason, naming the output.

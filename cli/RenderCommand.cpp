@@ -68,6 +68,11 @@ const QCommandLineOption formatOption(
     {QStringLiteral("f"), QStringLiteral("format")},
     QStringLiteral("bmp or png: needed with -o -; with a file name it must match the extension."),
     QStringLiteral("format"));
+const QCommandLineOption pngOption(
+    QStringLiteral("png"),
+    QStringLiteral("small or fast: the PNG encoding (default small, as the window saves; fast is "
+                   "about 50 times quicker for a file a third larger)."),
+    QStringLiteral("encoding"), QStringLiteral("small"));
 
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -82,6 +87,7 @@ void describe(QCommandLineParser& parser) {
     parser.addOption(avatarOptionalOption);
     parser.addOption(outputOption);
     parser.addOption(formatOption);
+    parser.addOption(pngOption);
 }
 
 struct RenderRequest {
@@ -111,6 +117,11 @@ std::optional<RenderRequest> requestFrom(const QCommandLineParser& parser, QStri
     }
     request.card.avatarPath = parser.value(avatarOption);
     request.card.avatarOptional = parser.isSet(avatarOptionalOption);
+    const auto png = pngEncodingFromOption(parser.value(pngOption), error);
+    if (!png) {
+        return std::nullopt;
+    }
+    request.card.png = *png;
     if (!parser.isSet(outputOption)) {
         error = QStringLiteral("no output given (-o CARD.bmp, -o CARD.png or -o - --format bmp)");
         return std::nullopt;
