@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "toolkit/ControlDesign.h"
@@ -66,10 +67,13 @@ class Control {
     // The widget that holds the control's children: the inside of its border.
     virtual QWidget* clientHost() const;
 
-    // Whether keys typed while `focus` has the keyboard belong to this control before the
-    // window sees them (so Esc does not close the window from there).
-    virtual bool takesKeysFirst(const QWidget* focus) const {
+    // For a control that offers the keys typed in it to what it shows first (the browser
+    // pane, to its page), and hands the window of an Esc only its release: whether `focus` lies
+    // inside it. If so, it calls `ifLeft` once it knows that the last Esc pressed there was
+    // left unused.
+    virtual bool askEscapeLeft(const QWidget* focus, const std::function<void()>& ifLeft) {
         (void)focus;
+        (void)ifLeft;
         return false;
     }
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -26,6 +27,11 @@ Qt::WindowFlags designedFlags(const WindowDesign& design) {
         flags |= Qt::WindowMaximizeButtonHint;
     }
     return flags;
+}
+
+bool isPlainEscape(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier &&
+           !event.isAutoRepeat();
 }
 
 }  // namespace
@@ -95,20 +101,33 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
     }
 }
 
+// Keys reach the window when the control that has the focus leaves them.
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
-    // Keys reach the window when the control that has the focus leaves them. Esc closes the
-    // window, but not while the browser pane has the focus: there keys belong to the page.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        const QWidget* focus = QApplication::focusWidget();
-        for (const auto& control : window_.controls()) {
-            if (control->takesKeysFirst(focus)) {
-                event->ignore();
-                return;
-            }
-        }
+    if (isPlainEscape(*event)) {
         event->accept();
         window_.requestClose();
         return;
+    }
+    event->ignore();
+}
+
+// The browser pane takes every key for its page and hands back to the window those the page
+// leaves, but of an Esc only its release, used or not: the pane is asked then whether the page
+// left the press.
+void WindowWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (isPlainEscape(*event)) {
+        const QWidget* focus = QApplication::focusWidget();
+        const auto close = [widget = QPointer<WindowWidget>(this)] {
+            if (widget) {
+                widget->window_.requestClose();
+            }
+        };
+        for (const auto& control : window_.controls()) {
+            if (control->askEscapeLeft(focus, close)) {
+                event->accept();
+                return;
+            }
+        }
     }
     event->ignore();
 }

@@ -1,9 +1,12 @@
 // The keyboard: the focus cycle, Esc and Enter.
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
+#include "toolkit/web/HtmlViewer.h"
 #include "ui/design/ControlNames.h"
 
 namespace {
@@ -98,6 +101,61 @@ TEST_F(MainWindowTest, ACloseRefusedByCanCloseKeepsTheWindow) {
     QApplication::processEvents();
     EXPECT_TRUE(mainWindow->exists());
     EXPECT_TRUE(window().widget()->isVisible());
+}
+
+// Esc with the focus in a page of the browser pane goes to the page first; the window closes
+// only when the page leaves it (does not prevent its default).
+class EscInThePageTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        window().setHandler(toolkit::EventKind::canClose,
+                            [this](toolkit::Event&) { asked = true; });
+        // The real handler shows the thank-you box; its own tests cover that.
+        window().setHandler(toolkit::EventKind::willBeDestroyed, [](toolkit::Event&) {});
+    }
+
+    // Shows `html` in the pane, gives the focus to its element `focused` and presses Esc.
+    void pressEscIn(const char* html, const char* focused) {
+        QWebEngineView* view = control<toolkit::HtmlViewer>(ui::names::browserPane)->view();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        view->setHtml(QString::fromUtf8(html));
+        ASSERT_TRUE(loaded.wait(10000));
+        view->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hasFocus(view); }, 2000));
+        view->page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').focus(); document.title = 'ready';")
+                .arg(QString::fromUtf8(focused)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->title() == "ready"; }, 5000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+
+    bool asked = false;
+};
+
+TEST_F(EscInThePageTest, AFieldThatUsesEscKeepsIt) {
+    pressEscIn(
+        "<input id=field onkeydown=\"if (event.key == 'Escape') {"
+        " event.preventDefault(); document.title = 'used'; }\">",
+        "field");
+    QWebEngineView* view = control<toolkit::HtmlViewer>(ui::names::browserPane)->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->title() == "used"; }, 5000));
+    // What would close the window has had the time to come back from the page.
+    QTest::qWait(1000);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(mainWindow->exists());
+}
+
+TEST_F(EscInThePageTest, APlainPageLeavesItToTheWindow) {
+    pressEscIn("<p id=text tabindex=0>plain text</p>", "text");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mainWindow->exists(); }, 5000));
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(EscInThePageTest, AFieldThatLeavesEscLeavesItToTheWindow) {
+    pressEscIn("<input id=field>", "field");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mainWindow->exists(); }, 5000));
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace

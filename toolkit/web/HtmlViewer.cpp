@@ -4,6 +4,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
@@ -48,6 +50,28 @@ bool isWebAddress(const QUrl& address) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// The browser hands the window only the release of an Esc, used by the page or not. In a world
+// of its own, which the page's scripts cannot reach, each document keeps its last Esc press so
+// that the window can ask whether the page used it.
+void watchEscape(QWebEnginePage& page) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("escapeWatch"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setSourceCode(
+        QStringLiteral("var lastEscapeDown = null;"
+                       "addEventListener('keydown', function (e) {"
+                       "  if (e.key === 'Escape') { lastEscapeDown = e; }"
+                       "}, true);"));
+    page.scripts().insert(script);
+}
+
+const QString escapeLeftQuery = QStringLiteral(
+    "(function () {"
+    "  var e = lastEscapeDown; lastEscapeDown = null;"
+    "  return e !== null && !e.defaultPrevented;"
+    "})()");
+
 QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
     auto* view = new QWebEngineView;
     view->setFocusPolicy(design.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
@@ -63,6 +87,7 @@ QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
     page->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     // Nothing shows a page's icon: no request for it either.
     page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    watchEscape(*page);
     view->setPage(page);
     return view;
 }
@@ -128,6 +153,19 @@ bool HtmlViewer::holds(const QWidget* candidate) const {
     }
     const QWidget* proxy = widget() ? widget()->focusProxy() : nullptr;
     return proxy && candidate == proxy;
+}
+
+bool HtmlViewer::askEscapeLeft(const QWidget* focus, const std::function<void()>& ifLeft) {
+    if (!holds(focus)) {
+        return false;
+    }
+    page_->runJavaScript(escapeLeftQuery, QWebEngineScript::ApplicationWorld,
+                         [ifLeft](const QVariant& left) {
+                             if (left.toBool()) {
+                                 ifLeft();
+                             }
+                         });
+    return true;
 }
 
 QWebEngineView* HtmlViewer::view() const {

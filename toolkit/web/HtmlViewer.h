@@ -34,7 +34,8 @@ class HtmlViewer : public Control {
 
     // Whether `widget` is the pane or lies inside it (keys there belong to the page first).
     bool holds(const QWidget* widget) const;
-    bool takesKeysFirst(const QWidget* focus) const override { return holds(focus); }
+    // Asks the page whether it left the last Esc pressed in it (did not prevent its default).
+    bool askEscapeLeft(const QWidget* focus, const std::function<void()>& ifLeft) override;
 
     QWebEngineView* view() const;
     bool isOffline() const;
