@@ -12,6 +12,11 @@ namespace app {
 
 namespace {
 
+// A forum page in a pane of 390 x 225 pixels needs a few dozen megabytes of script memory; a
+// page that takes more than this is stopped (its renderer ends, and the pane says so) before
+// it takes the machine's memory.
+constexpr int pageHeapMegabytes = 256;
+
 // Chromium's own network traffic (component updates, sync, field trials, safe-browsing lists)
 // is of no use to a pane that shows one forum. The pane draws in software (see below), so
 // Chromium needs no GPU either; one renderer process serves every page the pane shows.
@@ -19,7 +24,9 @@ QByteArray defaultChromiumFlags(bool sandboxed) {
     QByteArray flags =
         "--disable-background-networking --disable-component-update --disable-sync "
         "--disable-domain-reliability --no-first-run --no-default-browser-check "
-        "--disable-gpu --disable-gpu-shader-disk-cache --renderer-process-limit=1";
+        "--disable-gpu --disable-gpu-shader-disk-cache --renderer-process-limit=1 "
+        "--js-flags=--max-old-space-size=" +
+        QByteArray::number(pageHeapMegabytes);
     // The zygote processes exist to start sandboxed renderers quickly; without the sandbox
     // they only hold memory.
     if (!sandboxed) {
