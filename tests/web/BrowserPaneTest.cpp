@@ -161,10 +161,12 @@ TEST_F(BrowserPaneTest, TheTextSizeReachesThePage) {
     EXPECT_LT(smallest, normal);
 }
 
-TEST_F(BrowserPaneTest, EscInThePageDoesNotCloseTheWindow) {
-    showHtml(
-        QStringLiteral("<input id=i autofocus><script>"
-                       "document.onkeydown = e => { document.title += e.key }</script>"));
+// A page that uses Esc (prevents its default) keeps it; one that leaves it, the window's tests
+// show closing.
+TEST_F(BrowserPaneTest, EscThatThePageUsesDoesNotCloseTheWindow) {
+    showHtml(QStringLiteral(
+        "<input id=i autofocus><script>document.onkeydown = e => {"
+        " document.title += e.key; if (e.key == 'Escape') e.preventDefault() }</script>"));
     const testsupport::ModalWatcher dismisser(testsupport::visibleModal,
                                               testsupport::ModalWatcher::closeEach(),
                                               testsupport::ModalWatcher::Boxes::every);
