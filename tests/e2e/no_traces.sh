@@ -3,6 +3,12 @@
 # the file dialog (whose history and last folder Qt would keep in ~/.config/QtProject.conf),
 # leave a fresh home folder as empty as they found it. Qt's own command-line options change
 # nothing either.
+# The browser's own files are kept out of the home folder too: a last run, as an unprivileged
+# user, on a stand-in forum whose home page uses the storage a page may use (as root only).
+source "$(dirname "$0")/forum.sh"
+if [ "$(id -u)" -eq 0 ]; then
+  enter_forum_namespace "$0" "$@"
+fi
 # A desktop session has a session bus (see below).
 if [ -z "${NAMECARD_IN_SESSION:-}" ]; then
   NAMECARD_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
@@ -65,3 +71,34 @@ start_app "$NAMECARD" -platform offscreen -reverse
 wid=$(wait_window "$MAIN_TITLE")
 close_with_esc "$wid"
 echo "PASS: two runs leave the home folder empty; Qt's options change nothing"
+
+[ -n "${NAMECARD_FORUM_NS:-}" ] || exit 0
+start_forum
+prepare_test_user
+home_page <<'HTML'
+<!DOCTYPE html><html><head><title>storage</title></head><body><script>
+localStorage.setItem('kept', 'no');
+sessionStorage.setItem('kept', 'no');
+document.cookie = 'kept=no; max-age=86400';
+const open = indexedDB.open('forum', 1);
+open.onupgradeneeded = () => open.result.createObjectStore('posts');
+open.onsuccess = () => {
+  const store = open.result.transaction('posts', 'readwrite').objectStore('posts');
+  // The cache storage only in a secure context, which this is not; the browser may differ.
+  const cache = self.caches ? caches.open('forum') : Promise.resolve();
+  store.put('hello', 1).onsuccess = () => cache.finally(() => {
+    new Image().src = '/stored.png';
+  });
+};
+</script></body></html>
+HTML
+start_app_as_user "$NAMECARD"
+wid=$(wait_window "$MAIN_TITLE")
+wait_until 30 served_at_least 'GET /stored.png' 1 || fail "the page did not store its data"
+click_at "$wid" 612 42
+close_with_esc "$wid"
+left=$(cd "$TEST_HOME" && find . -mindepth 1 | sort)
+[ -z "$left" ] || fail "the browser left in the home folder: $(echo $left)"
+left=$(cd "$TEST_RUNTIME" && find . -mindepth 1 -maxdepth 1 -name 'namecard-*')
+[ -z "$left" ] || fail "the private folder was left behind: $left"
+echo "PASS: a page's storage leaves the home folder empty and the private folder goes"

@@ -246,9 +246,9 @@ TEST_F(BrowserPaneTest, OfflineKeepsThePageOffTheNetworkAndOnlineReachesIt) {
 
 TEST_F(BrowserPaneTest, ThePagesOwnDialogsShowUnlessSilent) {
     waitForTheHomePageAttempt();
-    const testsupport::ModalWatcher dismisser(testsupport::visibleModal,
-                                              testsupport::ModalWatcher::closeEach(),
-                                              testsupport::ModalWatcher::Boxes::every);
+    const testsupport::ModalWatcher dismisser(
+        [] { return testsupport::visibleTopLevel(QStringLiteral("pageDialog")); },
+        testsupport::ModalWatcher::closeEach(), testsupport::ModalWatcher::Boxes::every);
     // An alert, then a confirm whose answer (cancel, when the box is closed) names the page.
     const auto page = [](const char* mark) {
         return QStringLiteral(

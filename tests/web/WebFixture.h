@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
+#include <memory>
 
 #include "tests/support/MainWindowFixture.h"
 #include "toolkit/DesktopOpen.h"
@@ -45,9 +47,21 @@ class WebTest : public MainWindowTest {
 // that loads from one that cannot be reached without a network.
 class LocalServer {
   public:
+    // One answer to a request: the status line's code and text, header lines, the body.
+    struct Reply {
+        QByteArray status;
+        QByteArray headers;  // each line ending in \r\n
+        QByteArray body;
+    };
+    using Responder = std::function<Reply(const QByteArray& request)>;
+
     explicit LocalServer(QByteArray status = "200 OK",
                          QByteArray body = "<html><title>served</title><body>hello</body></html>")
-        : status_(std::move(status)), body_(std::move(body)) {
+        : LocalServer([status, body](const QByteArray&) {
+              return Reply{status, {}, body};
+          }) {}
+    // Answers each request (its head: request line and header lines) with what `respond` gives.
+    explicit LocalServer(Responder respond) : respond_(std::move(respond)) {
         QObject::connect(&server_, &QTcpServer::newConnection, [this] { answer(); });
         listen(0);
     }
@@ -68,19 +82,27 @@ class LocalServer {
         return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
     }
     int served() const { return served_; }
+    const QList<QByteArray>& requests() const { return requests_; }
 
   private:
     void answer() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                if (!socket->readAll().contains("\r\n\r\n")) {
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                *received += socket->readAll();
+                const qsizetype end = received->indexOf("\r\n\r\n");
+                if (end < 0) {
                     return;
                 }
+                const QByteArray head = received->left(end);
+                received->clear();
                 ++served_;
-                socket->write("HTTP/1.1 " + status_ +
-                              "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                              QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
-                              body_);
+                requests_ << head;
+                const Reply reply = respond_(head);
+                socket->write("HTTP/1.1 " + reply.status + "\r\n" + reply.headers +
+                              "Content-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                              QByteArray::number(reply.body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + reply.body);
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -88,8 +110,8 @@ class LocalServer {
     }
 
     QTcpServer server_;
-    const QByteArray status_;
-    const QByteArray body_;
+    const Responder respond_;
+    QList<QByteArray> requests_;
     quint16 port_ = 0;
     int served_ = 0;
 };

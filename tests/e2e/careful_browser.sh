@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The browser pane as a careful browser, with the forum's home page served by a stand-in and
+# the program run as an unprivileged user under a window manager:
+# - an address for another program (mailto:) reaches xdg-open only after the user's click and
+#   the answer 打开; file:, data: and javascript: never; a timer's navigation never;
+# - what xdg-open starts gets the environment the program was started with, in the home folder;
+# - an alert() loop does not keep the window open: its close box closes it as always;
+# - a site asking for a password gets our box, and its refusal page once 取消 is pressed,
+#   after one request;
+# - a page whose process is killed shows our note, and 重新加载 brings the page back.
+source "$(dirname "$0")/forum.sh"
+enter_forum_namespace "$0" "$@"
+source "$(dirname "$0")/lib.sh"
+NAMECARD=$(readlink -f "$1")
+HOST=${FORUM_HOST%%:*}
+
+start_x 1024x768
+start_wm openbox
+start_forum
+
+# Starts the program on the current home page and waits for its window.
+start_run() {
+  prepare_test_user
+  : >"$SERVED"
+  start_app_as_user "$NAMECARD"
+  wid=$(wait_window "$MAIN_TITLE")
+  wait_until 20 served_at_least 'GET /' 1 || fail "the pane did not ask for the home page"
+  sleep 1
+}
+
+# Esc in the nickname box, the thank-you box, exit status 0.
+end_run() {
+  click_at "$wid" 612 42
+  close_with_esc "$wid"
+}
+
+no_question_within() {
+  [ -z "$(maybe_window '打开外部程序' "$1")" ]
+}
+
+# The stand-in's environment holds what the program was started with and nothing else.
+check_opener_environment() {
+  local seen=$1 name extra
+  [ "$(head -n1 "$seen")" = "$TEST_HOME" ] || fail "xdg-open ran in $(head -n1 "$seen"), not the home folder"
+  extra=$(tail -n +2 "$seen" | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' |
+    grep -vxE 'DISPLAY|HOME|XDG_RUNTIME_DIR|PATH|LANG|USER|DBUS_SESSION_BUS_ADDRESS|PWD|OLDPWD|SHLVL|_' || true)
+  [ -z "$extra" ] || fail "xdg-open got variables of the program's: $(echo $extra)"
+  grep -qx "HOME=$TEST_HOME" "$seen" || fail "xdg-open got another HOME"
+}
+
+# 1. Clicks and timers.
+home_page <<'HTML'
+<!DOCTYPE html><html><head><title>probe</title>
+<style>html,body{margin:0;height:100%}</style></head><body><script>
+setTimeout(() => location.href = 'mailto:timer@example.org', 300);
+const tries = ['file:///etc/hostname', 'data:text/html,<b>x</b>', 'javascript:void(0)',
+               'mailto:probe@example.org'];
+let clicks = 0;
+document.onclick = () => {
+  if (clicks === 0) setTimeout(() => location.href = 'x-probe-late:timer', 2000);
+  location.href = tries[Math.min(clicks++, tries.length - 1)];
+};
+</script></body></html>
+HTML
+start_run
+for what in file: data: javascript:; do
+  click_pane "$wid"
+  no_question_within 1 || fail "a question for a $what address"
+done
+sleep 1.5  # the late timer has fired
+no_question_within 0.5 || fail "a question for a timer's navigation"
+[ ! -s "$OPENED_LOG" ] || fail "handed out without a question: $(cat "$OPENED_LOG")"
+
+click_pane "$wid"
+box=$(wait_window '打开外部程序' 10)
+focus "$box"
+xdotool key Return  # the default answer is 取消
+wait_until 5 no_question_within 0.1 || fail "Return left the question up"
+sleep 0.5
+[ ! -s "$OPENED_LOG" ] || fail "取消 handed out $(cat "$OPENED_LOG")"
+
+click_pane "$wid"
+box=$(wait_window '打开外部程序' 10)
+focus "$box"
+xdotool key shift+Tab space  # 打开
+wait_until 10 test -s "$OPENED_LOG" || fail "打开 handed nothing to xdg-open"
+sleep 0.5
+[ "$(cat "$OPENED_LOG")" = "mailto:probe@example.org" ] || fail "xdg-open got '$(cat "$OPENED_LOG")'"
+check_opener_environment "$WORK/opener/0"
+end_run
+[ "$(tail -n1 "$OPENED_LOG")" = "http://$FORUM_HOST" ] || fail "no home page at closing"
+check_opener_environment "$WORK/opener/1"
+echo "PASS: addresses for other programs only after a click and 打开, with the user's environment"
+
+# 2. An alert() loop, then the window manager's close.
+home_page <<'HTML'
+<!DOCTYPE html><html><head><title>trap</title></head><body><script>
+setTimeout(() => { for (;;) alert('trapped'); }, 300);
+</script></body></html>
+HTML
+start_run
+dialog=$(wait_window "$HOST 显示" 20)
+wmctrl -i -c "$wid"
+box=$(wait_window '信息：' 20)
+[ -z "$(maybe_window "$HOST 显示" 0.5)" ] || fail "the page's dialog stayed up"
+focus "$box"
+xdotool key Return
+wait_exit 30
+[ "$EXIT_STATUS" -eq 0 ] || { cat "$WORK/app.log" >&2; fail "exit status $EXIT_STATUS after an alert loop"; }
+echo "PASS: an alert loop, the close box, the thank-you box, exit 0"
+
+# 3. A site that asks for a password.
+home_page <<'HTML'
+<!DOCTYPE html><html><head><meta http-equiv="refresh" content="0; url=/auth/"></head></html>
+HTML
+start_run
+box=$(wait_window '需要登录' 20)
+focus "$box"
+xdotool key Escape
+wait_until 10 served_at_least 'GET /seen-401.png' 1 ||
+  fail "the server's refusal page was not shown"
+sleep 1
+[ "$(requests_for 'GET /auth/')" -eq 1 ] || fail "$(requests_for 'GET /auth/') requests for the page, expected 1"
+[ -z "$(maybe_window '需要登录' 0.5)" ] || fail "the box came again"
+end_run
+echo "PASS: a password box, 取消 shows the server's page after one request"
+
+# 4. The page's process dies.
+home_page <<'HTML'
+<!DOCTYPE html><html><head><title>forum</title></head><body>forum</body></html>
+HTML
+start_run
+renderer=$(pgrep -u "$TEST_UID" -f -- '--type=renderer' | head -n1)
+[ -n "$renderer" ] || fail "no renderer process"
+kill -9 "$renderer"
+sleep 1.5
+[ "$(requests_for 'GET /')" -eq 1 ] || fail "the page came back by itself: $(cat "$SERVED")"
+click_pane "$wid" 20 20
+xdotool key Tab Return  # 重新加载, the note's one link
+wait_until 10 served_at_least 'GET /' 2 || fail "重新加载 did not load the page again"
+end_run
+echo "PASS: a killed page shows a note whose 重新加载 brings it back"
