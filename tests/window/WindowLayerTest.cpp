@@ -284,8 +284,6 @@ TEST_F(WindowLayerTest, ShowingActivatesOnceBeforeItReturns) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), EventKind::firstActivated), 1);
 }
 
-// The frame, its boxes and what a drag may change come from the window's design; a size the
-// user may not drag is the window's minimum and maximum, which the window manager keeps.
 // An input method (ibus, fcitx5) shows the text being composed in the box without it being
 // the box's text yet: composing raises nothing, and each committed string raises once.
 TEST_F(WindowLayerTest, InputMethodCompositionRaisesOnlyOnCommit) {
@@ -327,6 +325,8 @@ TEST_F(WindowLayerTest, InputMethodCompositionRaisesOnlyOnCommit) {
     }
 }
 
+// The frame, its boxes and what a drag may change come from the window's design; a size the
+// user may not drag is the window's minimum and maximum, which the window manager keeps.
 TEST(WindowDesignTest, FrameSettingsFollowTheDesign) {
     struct Case {
         const char* name;
