@@ -13,7 +13,10 @@ UserGestures::UserGestures(QWidget* pane) : QObject(pane), pane_(pane) {
 }
 
 UserGestures::~UserGestures() {
-    qApp->removeEventFilter(this);
+    // The pane may go while the application itself is being taken down.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
 }
 
 bool UserGestures::take(int freshForMs) {
