@@ -1,31 +1,15 @@
 // namecard-server: name cards over HTTP, made by the renderer of the window and namecard-cli.
 //   namecard-server [--listen HOST:PORT] [--threads N] [--avatar-root DIR] [...]
-#include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
 
 #include "card/CardRenderer.h"
-#include "card/paint/Fonts.h"
+#include "card/OffscreenApplication.h"
 #include "server/Allocator.h"
 #include "server/CardMaker.h"
 #include "server/CardService.h"
 #include "server/HttpServer.h"
 #include "server/ServerOptions.h"
-
-namespace {
-
-// Qt complains about an unset or foreign XDG_RUNTIME_DIR, which a system service often has;
-// we use no runtime folder.
-QtMessageHandler qtHandler = nullptr;
-void dropRuntimeFolderNotes(QtMsgType type, const QMessageLogContext& context,
-                            const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: "))) {
-        return;
-    }
-    qtHandler(type, context, message);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     server::keepCardBuffers();
@@ -51,18 +35,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Text needs Qt Gui's fonts, never a display: the offscreen platform unless told otherwise,
-    // and the user's arguments never reach Qt's own option parsing.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    char program[] = "namecard-server";
-    int appArgc = 1;
-    char* appArgv[] = {program, nullptr};
-    qtHandler = qInstallMessageHandler(dropRuntimeFolderNotes);
-    QGuiApplication app(appArgc, appArgv);
-    qInstallMessageHandler(qtHandler);
-    paint::installUiFonts();
+    // Text needs Qt Gui's fonts, never a display.
+    const auto app = card::startOffscreenApplication("namecard-server");
 
     // A client that goes away mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);

@@ -5,6 +5,7 @@ import io
 import os
 import shutil
 import tempfile
+import time
 import unittest
 from urllib.parse import quote, urlencode
 
@@ -243,7 +244,12 @@ class CardRoutesTest(ServerTestCase):
         self.server.get("/card.png?nickname=Secretname&avatar=colour.jpg")
         self.server.get("/card.bmp?template=7")
         self.server.get("/healthz")
+        # The line is written once the answer has gone out: the client may read it first.
+        deadline = time.monotonic() + 10
         log = self.server.stderr_bytes().decode()
+        while "GET /healthz" not in log and time.monotonic() < deadline:
+            time.sleep(0.05)
+            log = self.server.stderr_bytes().decode()
         self.assertNotIn("Secretname", log)
         self.assertNotIn("colour", log)
         self.assertRegex(log, r"(?m)^GET /card\.png 200 \d+ [\d.]+ms$")
