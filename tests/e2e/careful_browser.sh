@@ -43,7 +43,7 @@ check_opener_environment() {
   local seen=$1 name extra
   [ "$(head -n1 "$seen")" = "$TEST_HOME" ] || fail "xdg-open ran in $(head -n1 "$seen"), not the home folder"
   extra=$(tail -n +2 "$seen" | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' |
-    grep -vxE 'DISPLAY|HOME|XDG_RUNTIME_DIR|PATH|LANG|USER|DBUS_SESSION_BUS_ADDRESS|PWD|OLDPWD|SHLVL|_' || true)
+    grep -vxE 'DISPLAY|HOME|XDG_RUNTIME_DIR|PATH|LANG|USER|PWD|OLDPWD|SHLVL|_' || true)
   [ -z "$extra" ] || fail "xdg-open got variables of the program's: $(echo $extra)"
   grep -qx "HOME=$TEST_HOME" "$seen" || fail "xdg-open got another HOME"
 }
@@ -57,18 +57,19 @@ const tries = ['file:///etc/hostname', 'data:text/html,<b>x</b>', 'javascript:vo
                'mailto:probe@example.org'];
 let clicks = 0;
 document.onclick = () => {
-  if (clicks === 0) setTimeout(() => location.href = 'x-probe-late:timer', 2000);
+  if (clicks === 0) setTimeout(() => location.href = 'x-probe-late:timer', 1500);
   location.href = tries[Math.min(clicks++, tries.length - 1)];
 };
 </script></body></html>
 HTML
 start_run
-for what in file: data: javascript:; do
+# The first click's own address is a file's; its timer fires a second and a half later.
+click_pane "$wid"
+no_question_within 2.5 || fail "a question for a file: address or a timer's navigation"
+for what in data: javascript:; do
   click_pane "$wid"
   no_question_within 1 || fail "a question for a $what address"
 done
-sleep 1.5  # the late timer has fired
-no_question_within 0.5 || fail "a question for a timer's navigation"
 [ ! -s "$OPENED_LOG" ] || fail "handed out without a question: $(cat "$OPENED_LOG")"
 
 click_pane "$wid"

@@ -40,6 +40,8 @@ start_forum() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/forum_server.py" "$SITE" "$SERVED" \
     --https "$WORK/cert.pem" "$WORK/key.pem" >"$WORK/server.log" 2>&1 &
   FORUM_PID=$!
+  # The server is the test's too: it goes with the rest when the test ends.
+  trap 'kill "$FORUM_PID" 2>/dev/null || true; cleanup' EXIT
   wait_until 10 forum_answers || { cat "$WORK/server.log" >&2; fail "the forum stand-in did not start"; }
   : >"$SERVED"
 }
@@ -84,13 +86,13 @@ SH
   chown -R "$TEST_UID:$TEST_GID" "$TEST_HOME" "$TEST_RUNTIME" "$WORK/opener" "$OPENED_LOG"
 }
 
-# Starts the program as the test user, in a desktop-like environment of its own (no variable
-# of the test's shell but the display and PATH), with a session bus of its own.
+# Starts the program as the test user, in a desktop-like environment of its own: no variable
+# of the test's shell but the display and PATH, and no session bus (the program names one of
+# its own then, which what it starts for the desktop must not inherit).
 start_app_as_user() {
   start_app setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --clear-groups \
     env -i DISPLAY="$DISPLAY" HOME="$TEST_HOME" XDG_RUNTIME_DIR="$TEST_RUNTIME" \
-    PATH="$WORK/bin:/usr/local/bin:/usr/bin:/bin" LANG=C.UTF-8 USER=nobody \
-    dbus-run-session -- "$@"
+    PATH="$WORK/bin:/usr/local/bin:/usr/bin:/bin" LANG=C.UTF-8 USER=nobody "$@"
 }
 
 # The pane's place on the screen: its client position is 8, 192 in the main window.
