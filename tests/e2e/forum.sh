@@ -88,11 +88,16 @@ SH
 
 # Starts the program as the test user, in a desktop-like environment of its own: no variable
 # of the test's shell but the display and PATH, and no session bus (the program names one of
-# its own then, which what it starts for the desktop must not inherit).
+# its own then, which what it starts for the desktop must not inherit). The sanitizers' settings
+# go along in the sanitizer build.
 start_app_as_user() {
+  local sanitizers=()
+  [ -z "${ASAN_OPTIONS:-}" ] || sanitizers+=("ASAN_OPTIONS=$ASAN_OPTIONS")
+  [ -z "${UBSAN_OPTIONS:-}" ] || sanitizers+=("UBSAN_OPTIONS=$UBSAN_OPTIONS")
   start_app setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --clear-groups \
     env -i DISPLAY="$DISPLAY" HOME="$TEST_HOME" XDG_RUNTIME_DIR="$TEST_RUNTIME" \
-    PATH="$WORK/bin:/usr/local/bin:/usr/bin:/bin" LANG=C.UTF-8 USER=nobody "$@"
+    PATH="$WORK/bin:/usr/local/bin:/usr/bin:/bin" LANG=C.UTF-8 USER=nobody \
+    "${sanitizers[@]}" "$@"
 }
 
 # The pane's place on the screen: its client position is 8, 192 in the main window.

@@ -112,7 +112,9 @@ TEST(RequestParsing, MultipartForms) {
             EXPECT_EQ(form.parts.size(), c.parts) << c.name;
         }
     }
-    const server::ParsedForm form = server::parseMultipart(nickname + file + "--b--", "b");
+    // The parts point into the body: it must outlive them.
+    const std::string body = nickname + file + "--b--";
+    const server::ParsedForm form = server::parseMultipart(body, "b");
     ASSERT_EQ(form.parts.size(), 2u);
     EXPECT_EQ(form.parts[1].name, "avatar");
     EXPECT_TRUE(form.parts[1].isFile);

@@ -55,7 +55,10 @@ bool UserGestures::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool UserGestures::inPane(QObject* object) const {
+// The filter sees every object of the application, Qt's private ones among them, whose types
+// the undefined-behaviour sanitizer cannot see across the library boundary: it would take the
+// call below for one on a wrong type.
+__attribute__((no_sanitize("vptr"))) bool UserGestures::inPane(QObject* object) const {
     if (!pane_ || !object->isWidgetType()) {
         return false;
     }
