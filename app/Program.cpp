@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <exception>
 #include <optional>
 
 #include "app/EmbeddedBrowserSupport.h"
+#include "app/PrivateHome.h"
 #include "app/QtTranslations.h"
 #include "card/CardTemplate.h"
 #include "card/paint/Fonts.h"
@@ -38,23 +40,29 @@ class TemplateListOwner {
 
 // Qt's own components keep settings of their own (the file dialog its history, last folder
 // and view) in the user's configuration and read them back at the next start, and the browser
-// engine makes folders for storage even off the record. The program keeps nothing from one run
-// to the next: Qt's settings and the browser's files of this process live in a private folder
-// that goes when the program ends.
-class PrivateQtSettings {
+// engine makes folders for storage even off the record, and its certificate database in the
+// home folder. The program keeps nothing from one run to the next: Qt's settings, the
+// browser's files and a home folder of the process's own live in a private folder that goes
+// when the program ends. Made before Qt starts any thread, as HOME changes here.
+class PrivateFolder {
   public:
-    PrivateQtSettings() : folder_(privateFolderTemplate()) {
+    PrivateFolder() : folder_(privateFolderTemplate()) {
         if (folder_.isValid()) {
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
             toolkit::setBrowserStorageFolder(folder_.filePath(QStringLiteral("browser")));
+            home_ = QFile::encodeName(folder_.filePath(QStringLiteral("home")));
+            usePrivateHome(home_);
         }
         // A fatal error ends the process without destructors: the folder goes all the same.
-        toolkit::setFatalErrorRelease([this] { folder_.remove(); });
+        toolkit::setFatalErrorRelease([this] { remove(); });
     }
-    ~PrivateQtSettings() { toolkit::setFatalErrorRelease({}); }
-    PrivateQtSettings(const PrivateQtSettings&) = delete;
-    PrivateQtSettings& operator=(const PrivateQtSettings&) = delete;
+    ~PrivateFolder() {
+        toolkit::setFatalErrorRelease({});
+        remove();
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   private:
     static QString privateFolderTemplate() {
@@ -64,7 +72,17 @@ class PrivateQtSettings {
         return QDir(base).filePath(QStringLiteral("namecard-XXXXXX"));
     }
 
+    // The home's links first, on their own: they must go as links, and their names need not
+    // be ones Qt can spell.
+    void remove() {
+        if (!home_.isEmpty()) {
+            removePrivateHome(home_);
+        }
+        folder_.remove();
+    }
+
     QTemporaryDir folder_;
+    QByteArray home_;
 };
 
 }  // namespace
@@ -87,13 +105,13 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     prepareQuietStart();
     prepareEmbeddedBrowser();
     chooseQtPlatform();
+    const PrivateFolder privateFolder;
     // The program takes no arguments, and Qt's own (-reverse, -style, -platform...) must not
     // change it either: Qt sees the program's name alone. It keeps this array for its life.
     static char fallbackName[] = "namecard";
     char* qtArgv[] = {argc > 0 && argv && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
-    const PrivateQtSettings qtSettings;
     // The window's own closing sequence ends the loop, not Qt's last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
     paint::installUiFonts();

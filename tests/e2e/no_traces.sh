@@ -4,7 +4,9 @@
 # leave a fresh home folder as empty as they found it. Qt's own command-line options change
 # nothing either.
 # The browser's own files are kept out of the home folder too: a last run, as an unprivileged
-# user, on a stand-in forum whose home page uses the storage a page may use (as root only).
+# user, on a stand-in forum whose home page uses the storage a page may use and asks for a
+# picture over HTTPS, whose certificate check makes Chromium open its certificate database
+# (~/.pki/nssdb of whatever HOME says) (as root only).
 source "$(dirname "$0")/forum.sh"
 if [ "$(id -u)" -eq 0 ]; then
   enter_forum_namespace "$0" "$@"
@@ -90,15 +92,22 @@ open.onsuccess = () => {
     new Image().src = '/stored.png';
   });
 };
-</script></body></html>
+</script><img src="https://HOST/secure.png"></body></html>
 HTML
+sed -i "s/HOST/${FORUM_HOST%%:*}/" "$SITE/index.html"
 start_app_as_user "$NAMECARD"
 wid=$(wait_window "$MAIN_TITLE")
 wait_until 30 served_at_least 'GET /stored.png' 1 || fail "the page did not store its data"
+# The stand-in's certificate is its own, so the picture never comes; its check has run once
+# the certificate database exists, wherever the browser made it.
+certificate_checked() {
+  [ -n "$(find "$TEST_HOME" "$TEST_RUNTIME" -name cert9.db 2>/dev/null)" ]
+}
+wait_until 30 certificate_checked || fail "no certificate check for the HTTPS picture"
 click_at "$wid" 612 42
 close_with_esc "$wid"
 left=$(cd "$TEST_HOME" && find . -mindepth 1 | sort)
 [ -z "$left" ] || fail "the browser left in the home folder: $(echo $left)"
 left=$(cd "$TEST_RUNTIME" && find . -mindepth 1 -maxdepth 1 -name 'namecard-*')
 [ -z "$left" ] || fail "the private folder was left behind: $left"
-echo "PASS: a page's storage leaves the home folder empty and the private folder goes"
+echo "PASS: a page's storage and an HTTPS certificate check leave the home folder empty and the private folder goes"
