@@ -70,16 +70,10 @@ bool makeLinkedHome(const QByteArray& home, const QByteArray& place) {
 }
 
 bool usePrivateHome(const QByteArray& place) {
+    // A relative name would give links that lead nowhere from where they stand; a name that
+    // is no folder, or one that cannot be listed, gives no links.
     const char* value = ::getenv("HOME");
-    if (!value || value[0] != '/') {
-        return false;
-    }
-    const QByteArray home(value);
-    struct stat status {};
-    if (::stat(home.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    if (!makeLinkedHome(home, place)) {
+    if (!value || value[0] != '/' || !makeLinkedHome(QByteArray(value), place)) {
         return false;
     }
     return ::setenv("HOME", place.constData(), 1) == 0;
