@@ -6,13 +6,41 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QUrl>
+
+#include "toolkit/DesktopOpen.h"
 
 namespace toolkit {
 
 namespace {
+
+// The home folder the user started the program with. The process's own HOME may name another:
+// the program's private one, whose entries are links to the user's.
+QString usersHome() {
+    return QDir::cleanPath(desktopEnvironment().value(QStringLiteral("HOME")));
+}
+
+// `path` with the process's home replaced by the user's: the same file through the links, or
+// the one the user meant by "~/" when it is new. Other paths stay as they are.
+QString inUsersHome(const QString& path) {
+    const QString processHome = QDir::homePath();
+    const QString userHome = usersHome();
+    if (userHome.isEmpty() || userHome == processHome) {
+        return path;
+    }
+    if (path == processHome) {
+        return userHome;
+    }
+    if (path.startsWith(processHome + u'/')) {
+        return userHome + path.mid(processHome.size());
+    }
+    return path;
+}
 
 // QFileDialog in AnyFile mode accepts a name in a folder that does not exist, and it has no
 // question before a new file is named; both checks come in here, before its own.
@@ -22,7 +50,18 @@ class CheckingFileDialog : public QFileDialog {
         : QFileDialog(parent), pathMustExist_(pathMustExist), createPrompt_(createPrompt) {}
 
     void accept() override {
-        const QStringList files = selectedFiles();
+        QStringList files = selectedFiles();
+        if (files.isEmpty()) {
+            return;
+        }
+        // Qt reads a typed "~" as the process's home: the name box names the user's file
+        // instead, so that Qt's own checks (the overwrite question) look at that one.
+        const QString usersFile = inUsersHome(files.first());
+        auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (usersFile != files.first() && nameBox) {
+            nameBox->setText(usersFile);
+            files = selectedFiles();
+        }
         if (!files.isEmpty() && !refuses(QFileInfo(files.first()))) {
             QFileDialog::accept();
         }
@@ -143,12 +182,34 @@ void followTypeWithExtension(QFileDialog& dialog, const FileDialogOptions& optio
 void setStartingPlace(QFileDialog& dialog, const FileDialogOptions& options) {
     // Without a folder of our own, Qt would reopen the folder of an earlier run.
     dialog.setDirectory(options.initialFolder.isEmpty() ? defaultStartingFolder()
-                                                        : options.initialFolder);
+                                                        : inUsersHome(options.initialFolder));
     // A full path as initial name wins over the initial folder (selectFile opens its folder).
     const QString initialName = options.initialName.left(maxFileDialogPath);
     if (!initialName.isEmpty()) {
         dialog.selectFile(initialName);
     }
+}
+
+// Qt's dialog offers the process's home in its side bar and goes there for "~": it shows the
+// user's home in both places instead.
+void showUsersHome(QFileDialog& dialog) {
+    dialog.setSidebarUrls(
+        {QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(inUsersHome(QDir::homePath()))});
+    auto* folders = dialog.findChild<QFileSystemModel*>();
+    if (!folders) {
+        return;
+    }
+    // After Qt has finished entering the folder: a change of folder in the middle of its own
+    // would be undone.
+    QObject::connect(
+        folders, &QFileSystemModel::rootPathChanged, &dialog,
+        [&dialog](const QString& folder) {
+            const QString usersFolder = inUsersHome(folder);
+            if (usersFolder != folder) {
+                dialog.setDirectory(usersFolder);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -158,11 +219,12 @@ QString defaultStartingFolder() {
     if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0) {
         return QDir::currentPath();
     }
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString pictures =
+        inUsersHome(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
         return pictures;
     }
-    return QDir::homePath();
+    return inUsersHome(QDir::homePath());
 }
 
 std::optional<FileDialogChoice> showFileDialog(QWidget* parent, const FileDialogOptions& options) {
@@ -187,6 +249,7 @@ std::optional<FileDialogChoice> showFileDialog(QWidget* parent, const FileDialog
     setFilters(dialog, names, options.selectedFilter);
     followTypeWithExtension(dialog, options, names);
     setStartingPlace(dialog, options);
+    showUsersHome(dialog);
 
     // Qt tests a typed relative name against the process's current directory in places (whether
     // it names a folder, before the default extension is added): keep that at the folder shown
@@ -205,7 +268,7 @@ std::optional<FileDialogChoice> showFileDialog(QWidget* parent, const FileDialog
     if (result != QDialog::Accepted || chosen.isEmpty()) {
         return std::nullopt;
     }
-    chosen = QDir::cleanPath(chosen);
+    chosen = inUsersHome(QDir::cleanPath(chosen));
     if (chosen.size() > maxFileDialogPath) {
         return std::nullopt;
     }
