@@ -6,6 +6,9 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "card/CardTemplate.h"
 #include "card/CardTexts.h"
@@ -35,10 +38,20 @@ class CardRenderer {
     int templateCount() const { return static_cast<int>(templates_.size()); }
 
   private:
-    template <class Compose>
-    QImage composeOnBuffer(int templateIndex, Compose compose) const;
+    // What every card of a template starts from: its picture drawn on the canvas, with the
+    // default avatar and with no avatar. Decoding the two pictures and scaling the avatar
+    // cost as much as the rest of the card; each template's are made once, when first needed.
+    struct Start {
+        std::once_flag made;
+        QImage withDefaultAvatar;
+        QImage withoutAvatar;
+    };
+    const Start& start(int templateIndex) const;
+    QImage finish(int templateIndex, const QImage& from, const CardTexts& texts,
+                  const raster::Picture* avatar) const;
 
     TemplateList templates_;
+    std::vector<std::unique_ptr<Start>> starts_;
     QColor background_;
     bool smoothScaling_;
 };

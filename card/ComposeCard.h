@@ -21,4 +21,11 @@ void composeCard(const CardTemplate& card, const CardTexts& texts, const QString
 void composeCardWithAvatar(const CardTemplate& card, const CardTexts& texts,
                            const raster::Picture* avatar, paint::DrawingSurface& work);
 
+// composeCardWithAvatar in its three steps, for callers that keep what the first two drew (the
+// same for every card of a template and avatar) and start each card from it.
+void drawCardBackground(const CardTemplate& card, paint::DrawingSurface& work);
+void drawCardAvatar(const CardTemplate& card, const raster::Picture* avatar,
+                    paint::DrawingSurface& work);
+void writeCardRows(const CardTemplate& card, const CardTexts& texts, paint::DrawingSurface& work);
+
 }  // namespace card

@@ -66,6 +66,12 @@ void PaintBuffer::copyFrom(const PaintBuffer& source) {
     painter.drawImage(0, 0, source.image_);
 }
 
+void PaintBuffer::startFrom(const QImage& drawn) {
+    image_ = drawn.format() == QImage::Format_RGB32 || drawn.isNull()
+                 ? drawn
+                 : drawn.convertToFormat(QImage::Format_RGB32);
+}
+
 void PaintBuffer::setSize(int width, int height) {
     const QSize size(std::max(0, width), std::max(0, height));
     if (image_.size() == size) {

@@ -25,6 +25,9 @@ class PaintBuffer final : public DrawingSurface {
     void clear();
     // Copies the whole of `source`, from its 0,0, into this buffer at 0,0.
     void copyFrom(const PaintBuffer& source);
+    // Takes `drawn` (another buffer's image()) as this buffer's picture, size and all; the
+    // pixels are shared until the first drawing.
+    void startFrom(const QImage& drawn);
 
     void setSize(int width, int height) override;
     void drawPicture(const raster::Picture& picture, int x, int y) override;
