@@ -1,21 +1,17 @@
 // What one card costs the service, without HTTP: render plus BMP, plus the fast PNG, plus the
 // small PNG, each on one thread, and render plus fast PNG on every core at once (the rate
 // that the HTTP server is held against), and the reading of a request (query and cache tag).
-// The allocator is set as namecard-server sets it; --default-malloc leaves glibc's defaults,
-// as the window and namecard-cli run.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QThread>
-#include <string_view>
 
 #include "card/CardRenderer.h"
 #include "card/CardTexts.h"
 #include "card/paint/Fonts.h"
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
-#include "server/Allocator.h"
 #include "server/request/CardQuery.h"
 #include "server/request/EntityTag.h"
 
@@ -82,11 +78,6 @@ BENCHMARK(BM_ReadQueryAndTag)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[argc - 1]) == "--default-malloc") {
-        --argc;
-    } else {
-        server::keepCardBuffers();
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -5,15 +5,12 @@
 
 #include "card/CardRenderer.h"
 #include "card/OffscreenApplication.h"
-#include "server/Allocator.h"
 #include "server/CardMaker.h"
 #include "server/CardService.h"
 #include "server/HttpServer.h"
 #include "server/ServerOptions.h"
 
 int main(int argc, char** argv) {
-    server::keepCardBuffers();
-
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
