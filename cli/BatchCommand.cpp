@@ -48,7 +48,7 @@ const QCommandLineOption shardOption(
 const QCommandLineOption pngOption(
     QStringLiteral("png"),
     QStringLiteral("small or fast: the PNG encoding (default small, the window's and render's; "
-                   "fast is about 50 times quicker for a file a third larger)."),
+                   "fast is about 90 times quicker for a file a third larger)."),
     QStringLiteral("encoding"), QStringLiteral("small"));
 const QCommandLineOption avatarOptionalOption(
     QStringLiteral("avatar-optional"),

@@ -71,7 +71,7 @@ const QCommandLineOption formatOption(
 const QCommandLineOption pngOption(
     QStringLiteral("png"),
     QStringLiteral("small or fast: the PNG encoding (default small, as the window saves; fast is "
-                   "about 50 times quicker for a file a third larger)."),
+                   "about 90 times quicker for a file a third larger)."),
     QStringLiteral("encoding"), QStringLiteral("small"));
 
 void describe(QCommandLineParser& parser) {
