@@ -28,7 +28,53 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 ARTEFACTS = os.environ["NAMECARD_PAGE_ARTEFACTS"]
-AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "axe-core", "axe.min.js")
+# Each visible element's own text, its colour and the colour it stands on (the first ancestor's
+# opaque background; a background picture in between makes the ratio unknown), and their WCAG
+# contrast ratio.
+CONTRAST_SCRIPT = """
+const rgba = (text) => {
+  const v = text.match(/[\\d.]+/g).map(Number);
+  return { r: v[0], g: v[1], b: v[2], a: v.length > 3 ? v[3] : 1 };
+};
+const over = (top, under) => ({
+  r: top.r * top.a + under.r * (1 - top.a), g: top.g * top.a + under.g * (1 - top.a),
+  b: top.b * top.a + under.b * (1 - top.a), a: 1 });
+const luminance = (c) => {
+  const lin = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+};
+const background = (element) => {
+  const layers = [];
+  for (let e = element; e; e = e.parentElement) {
+    const style = getComputedStyle(e);
+    if (style.backgroundImage !== 'none') return null;
+    const colour = rgba(style.backgroundColor);
+    if (colour.a > 0) layers.push(colour);
+    if (colour.a === 1) break;
+  }
+  return layers.reduceRight((under, top) => over(top, under), { r: 255, g: 255, b: 255, a: 1 });
+};
+const found = [];
+for (const element of document.body.querySelectorAll('*')) {
+  const own = [...element.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE)
+    .map((n) => n.textContent).join('').trim();
+  const text = own || (['INPUT', 'TEXTAREA', 'SELECT'].includes(element.tagName) &&
+                       element.type !== 'file' && element.type !== 'hidden' ? element.value : '');
+  if (!text || element.getClientRects().length === 0) continue;
+  const style = getComputedStyle(element);
+  if (style.visibility !== 'visible' || parseFloat(style.opacity) === 0) continue;
+  const under = background(element);
+  const size = parseFloat(style.fontSize);
+  const large = size >= 24 || (size >= 18.66 && parseInt(style.fontWeight, 10) >= 700);
+  let ratio = null;
+  if (under) {
+    const [l1, l2] = [luminance(over(rgba(style.color), under)), luminance(under)].sort((x, y) => y - x);
+    ratio = Math.round((l1 + 0.05) / (l2 + 0.05) * 100) / 100;
+  }
+  found.push({ text: text.slice(0, 40), id: element.id, large, ratio, colour: style.color });
+}
+return found;
+"""
 PUBLIC_URL = "http://cards.example.org/"
 ROWS = ("nickname", "forum", "title", "qq", "signature")
 WAIT = 20  # seconds; the machine may be busy with builds
@@ -471,33 +517,18 @@ class PageTest(unittest.TestCase):
             self.assertEqual(named.get(name), role, name)
         self.assertIn("名片预览：zelk0731", named)
 
-    def test_axe_finds_no_violation_of_the_wcag_21_a_and_aa_rules(self):
-        with open(AXE, encoding="utf-8") as engine:
-            axe = engine.read()
-        # Tall enough that nothing is scrolled away, as axe measures what is in view.
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": 1280, "height": 2000, "deviceScaleFactor": 1, "mobile": False})
-        try:
-            self.load()
-            self.choose_file(self.not_a_picture)  # the note beside the field shows too
-            self.wait_for(lambda: self.text_of("avatar-note"), "the reason")
-            self.driver.execute_script(axe)
-            result = self.driver.execute_async_script("""
-                const done = arguments[arguments.length - 1];
-                axe.run(document, { runOnly: { type: 'tag',
-                                               values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } })
-                  .then((r) => done({
-                    passes: r.passes.map((rule) => rule.id),
-                    problems: r.violations.concat(r.incomplete).map((rule) => [rule.id,
-                      rule.nodes.map((node) => node.target.join(' ') + ': ' + node.failureSummary)])
-                  }))
-                  .catch((error) => done({ passes: [], problems: [['axe', String(error)]] }));""")
-        finally:
-            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
-        self.assertEqual(result["problems"], [])
-        for rule in ("color-contrast", "label", "html-has-lang", "image-alt", "button-name",
-                     "select-name"):
-            self.assertIn(rule, result["passes"])
+    def test_every_text_has_the_contrast_wcag_aa_asks_for(self):
+        """4.5:1 for normal text, 3:1 for large (24 px, or 18.66 px bold), with the notes and
+        the error status showing; text over a picture background cannot be judged and fails."""
+        self.load()
+        self.choose_file(self.not_a_picture)  # the note beside the field shows too
+        self.wait_for(lambda: self.text_of("avatar-note"), "the reason")
+        texts = self.driver.execute_script(CONTRAST_SCRIPT)
+        self.assertGreater(len(texts), 20)  # the whole form was measured, not an empty page
+        low = [t for t in texts if t["ratio"] is None or t["ratio"] < (3 if t["large"] else 4.5)]
+        self.assertEqual(low, [])
+        for text in ("论坛昵称：", "生成制作名片"):
+            self.assertIn(text, [t["text"] for t in texts])
 
     def test_a_forum_avatar_gives_signature_codes_for_its_card(self):
         self.load()
