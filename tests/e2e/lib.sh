@@ -35,10 +35,13 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts Xvfb on a free display of the given size (default 1024x768) and exports DISPLAY.
+# Without -noreset the server resets when its last client leaves and drops a client that
+# connects in that moment: a program started just as the previous one closed could not open
+# the display.
 start_x() {
   local size=${1:-1024x768}
   exec 9<> "$WORK/display"
-  Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local n=0
   while [ ! -s "$WORK/display" ]; do
