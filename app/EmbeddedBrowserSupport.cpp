@@ -19,20 +19,15 @@ constexpr int pageHeapMegabytes = 256;
 
 // Chromium's own network traffic (component updates, sync, field trials, safe-browsing lists)
 // is of no use to a pane that shows one forum. The pane draws in software (see below), so
-// Chromium needs no GPU either; one renderer process serves every page the pane shows.
-QByteArray defaultChromiumFlags(bool sandboxed) {
-    QByteArray flags =
-        "--disable-background-networking --disable-component-update --disable-sync "
-        "--disable-domain-reliability --no-first-run --no-default-browser-check "
-        "--disable-gpu --disable-gpu-shader-disk-cache --renderer-process-limit=1 "
-        "--js-flags=--max-old-space-size=" +
-        QByteArray::number(pageHeapMegabytes);
-    // The zygote processes exist to start sandboxed renderers quickly; without the sandbox
-    // they only hold memory.
-    if (!sandboxed) {
-        flags += " --no-zygote";
-    }
-    return flags;
+// Chromium needs no GPU either; one renderer process serves every page the pane shows. The
+// zygotes stay even without the sandbox (as root): every page process is forked from them, so
+// none inherits the terminal (toolkit/web/EngineProcessOutput.h), for about 10 MB.
+QByteArray defaultChromiumFlags() {
+    return "--disable-background-networking --disable-component-update --disable-sync "
+           "--disable-domain-reliability --no-first-run --no-default-browser-check "
+           "--disable-gpu --disable-gpu-shader-disk-cache --renderer-process-limit=1 "
+           "--js-flags=--max-old-space-size=" +
+           QByteArray::number(pageHeapMegabytes);
 }
 
 // A D-Bus address names no characters outside this set unescaped.
@@ -83,7 +78,7 @@ void prepareEmbeddedBrowser() {
     }
     // A user's own choice of flags wins over ours.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", defaultChromiumFlags(sandboxed));
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", defaultChromiumFlags());
     }
     // The pane is drawn by Qt Quick's software renderer: no OpenGL in the program at all,
     // which spares the GL driver's memory (Mesa's software rasteriser with LLVM under Xvfb,

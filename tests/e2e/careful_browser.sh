@@ -7,7 +7,9 @@
 # - an alert() loop does not keep the window open: its close box closes it as always;
 # - a site asking for a password gets our box, and its refusal page once 取消 is pressed,
 #   after one request;
-# - a page whose process is killed shows our note, and 重新加载 brings the page back.
+# - a page whose process is killed shows our note, and 重新加载 brings the page back;
+# - a page that takes memory until the script engine gives up is stopped soon, and nothing of
+#   its process's end reaches the terminal.
 source "$(dirname "$0")/forum.sh"
 enter_forum_namespace "$0" "$@"
 source "$(dirname "$0")/lib.sh"
@@ -141,3 +143,25 @@ xdotool key Tab Return  # 重新加载, the note's one link
 wait_until 10 served_at_least 'GET /' 2 || fail "重新加载 did not load the page again"
 end_run
 echo "PASS: a killed page shows a note whose 重新加载 brings it back"
+
+# 5. A page that takes memory until the script engine gives up.
+home_page <<'HTML'
+<!DOCTYPE html><html><head><title>hog</title></head><body>hog<script>
+const kept = [];
+setTimeout(() => { for (;;) kept.push(new Array(1e6).fill(Math.random())); }, 3000);
+</script></body></html>
+HTML
+start_run
+renderer=$(pgrep -u "$TEST_UID" -f -- '--type=renderer' | head -n1)
+[ -n "$renderer" ] || fail "no renderer process"
+wait_until 30 process_gone "$renderer" || fail "the page's process still runs after 30 s"
+sleep 1
+click_pane "$wid" 20 20
+xdotool key Tab Return  # 重新加载: the page comes again, and goes the same way
+wait_until 10 served_at_least 'GET /' 2 || fail "no note with 重新加载 after the page ran out of memory"
+sleep 2
+end_run
+if grep -E 'Last few GCs|JS stacktrace|OOM|out of memory|v8' "$WORK/app.log" >&2; then
+  fail "the page's process wrote the lines above to the program's terminal"
+fi
+echo "PASS: a page out of memory is stopped, shows the note, and writes nothing to the terminal"

@@ -14,6 +14,7 @@
 #include "toolkit/ControlMakers.h"
 #include "toolkit/web/BrowserPage.h"
 #include "toolkit/web/CrashedPage.h"
+#include "toolkit/web/EngineProcessOutput.h"
 #include "toolkit/web/NetworkGate.h"
 
 namespace toolkit {
@@ -78,7 +79,11 @@ QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
     // A profile without a storage name is off the record: no cache, cookies or history are
     // written to the user's home. It belongs to the page, so it goes after the page is gone
     // (a profile must outlive its pages).
-    auto* profile = new QWebEngineProfile;
+    // The first profile starts the engine and its process forks.
+    auto* profile = [] {
+        const EngineProcessOutputMuted muted;
+        return new QWebEngineProfile;
+    }();
     keepStorageIn(*profile, storageFolder());
     page = new BrowserPage(profile, view);
     profile->setParent(page);
