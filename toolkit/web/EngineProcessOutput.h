@@ -1,10 +1,10 @@
 // The browser engine's helper processes (the page's renderer above all) write to the standard
 // output and error they inherit: V8's account of a page that ran out of memory, the engine's
 // own error lines. None of it is for the user, who sees the pane's note instead. The engine
-// starts its process forks (the zygotes, from which every sandboxed page process is forked)
-// once, while it starts; for that moment this process's standard output and error lead
-// nowhere, so that what is forked from them writes nowhere either. The program's own messages
-// keep the terminal before and after.
+// starts its zygotes, the processes every page process is forked from, once, while it starts;
+// for that moment this process's standard output and error lead nowhere, so that whatever is
+// forked from them writes nowhere either. The program's own messages keep the terminal before
+// and after.
 #pragma once
 
 namespace toolkit {

@@ -79,7 +79,7 @@ QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
     // A profile without a storage name is off the record: no cache, cookies or history are
     // written to the user's home. It belongs to the page, so it goes after the page is gone
     // (a profile must outlive its pages).
-    // The first profile starts the engine and its process forks.
+    // The first profile starts the engine and its zygotes, whose output leads nowhere.
     auto* profile = [] {
         const EngineProcessOutputMuted muted;
         return new QWebEngineProfile;
