@@ -88,7 +88,7 @@ void decodeRows(std::span<const std::uint8_t> pixelData, std::size_t rowBytes, c
 
 }  // namespace
 
-DecodeResult decodeBmp(std::span<const std::uint8_t> data) {
+DecodeResult decodeBmp(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
     BmpInfo info;
     if (DecodeError error = readBmpHeader(data, info); error != DecodeError::Ok) {
         return decodeFailure(error);
@@ -106,7 +106,8 @@ DecodeResult decodeBmp(std::span<const std::uint8_t> data) {
     if (info.dataOffset < paletteEnd) {
         return decodeFailure(DecodeError::BadHeader);
     }
-    if (DecodeError error = checkPictureSize(info.width, info.height); error != DecodeError::Ok) {
+    if (DecodeError error = checkPictureSize(info.width, info.height, maxPixels);
+        error != DecodeError::Ok) {
         return decodeFailure(error);
     }
     // Every row but the last needs its fill bytes; the last needs only its pixels.
@@ -126,7 +127,7 @@ DecodeResult decodeBmp(std::span<const std::uint8_t> data) {
     }
 
     std::optional<raster::Picture> picture =
-        allocatePicture(raster::PictureKind::Bmp, info.width, info.height);
+        allocatePicture(raster::PictureKind::Bmp, info.width, info.height, opaqueBlack, maxPixels);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }

@@ -5,9 +5,11 @@
 #include <span>
 
 #include "pictures/decoders/DecodeResult.h"
+#include "pictures/decoders/PictureSize.h"
 
 namespace pictures {
 
-DecodeResult decodeBmp(std::span<const std::uint8_t> data);
+DecodeResult decodeBmp(std::span<const std::uint8_t> data,
+                       std::uint64_t maxPixels = maxPicturePixels);
 
 }  // namespace pictures

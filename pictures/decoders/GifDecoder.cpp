@@ -187,14 +187,16 @@ void colourRows(std::span<const std::uint8_t> indexes, const ImageDescriptor& im
 }
 
 // The LZW-coded indexes straight from the sub-blocks at the reader's position, then the rest
-// of the sub-blocks up to their terminator (which must be there, as for every block).
+// of the sub-blocks up to their terminator (which must be there, as for every block). The
+// indexes grow with what the codes give: an image whose data stop early costs what they hold,
+// not what its header declares.
 DecodeError decodeImageData(ByteReader& reader, std::span<const std::uint8_t> data, int literalBits,
-                            const ImageDescriptor& image, raster::Picture& picture) {
+                            const ImageDescriptor& image, std::uint64_t maxPixels,
+                            std::vector<std::uint8_t>& indexes) {
     const std::uint64_t wanted = std::uint64_t{image.width} * image.height;
-    if (wanted > maxPicturePixels) {
+    if (wanted > pixelBudget(maxPixels)) {
         return DecodeError::TooManyPixels;
     }
-    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(wanted) + lzwOutputSlack);
     SubBlockBits input(data, reader.position());
     LzwDecoder lzw(literalBits);
     switch (lzw.decode(input, indexes, static_cast<std::size_t>(wanted))) {
@@ -210,13 +212,12 @@ DecodeError decodeImageData(ByteReader& reader, std::span<const std::uint8_t> da
     if (!input.skipToEnd()) {
         return DecodeError::Truncated;
     }
-    colourRows(indexes, image, picture);
     return DecodeError::Ok;
 }
 
 }  // namespace
 
-DecodeResult decodeGif(std::span<const std::uint8_t> data) {
+DecodeResult decodeGif(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
     if (data.size() <= logicalScreenEnd) {
         return decodeFailure(DecodeError::Truncated);
     }
@@ -225,7 +226,7 @@ DecodeResult decodeGif(std::span<const std::uint8_t> data) {
     if (DecodeError error = readLogicalScreen(reader, screen); error != DecodeError::Ok) {
         return decodeFailure(error);
     }
-    if (DecodeError error = checkPictureSize(screen.width, screen.height);
+    if (DecodeError error = checkPictureSize(screen.width, screen.height, maxPixels);
         error != DecodeError::Ok) {
         return decodeFailure(error);
     }
@@ -244,18 +245,20 @@ DecodeResult decodeGif(std::span<const std::uint8_t> data) {
         return decodeFailure(DecodeError::CorruptData);
     }
 
-    // Outside the image the picture shows the screen's background colour (black without a
-    // global table).
-    const std::uint32_t background = screen.globalTable[screen.backgroundIndex];
-    std::optional<raster::Picture> picture =
-        allocatePicture(raster::PictureKind::Gif, screen.width, screen.height, background);
-    if (!picture) {
-        return decodeFailure(DecodeError::Internal);
-    }
-    if (DecodeError error = decodeImageData(reader, data, literalBits, image, *picture);
+    std::vector<std::uint8_t> indexes;
+    if (DecodeError error = decodeImageData(reader, data, literalBits, image, maxPixels, indexes);
         error != DecodeError::Ok) {
         return decodeFailure(error);
     }
+    // The picture is made only once its image has decoded whole. Outside the image it shows
+    // the screen's background colour (black without a global table).
+    const std::uint32_t background = screen.globalTable[screen.backgroundIndex];
+    std::optional<raster::Picture> picture = allocatePicture(raster::PictureKind::Gif, screen.width,
+                                                             screen.height, background, maxPixels);
+    if (!picture) {
+        return decodeFailure(DecodeError::Internal);
+    }
+    colourRows(indexes, image, *picture);
     return decodeSuccess(std::move(*picture));
 }
 

@@ -5,9 +5,12 @@
 #include <span>
 
 #include "pictures/decoders/DecodeResult.h"
+#include "pictures/decoders/PictureSize.h"
 
 namespace pictures {
 
-DecodeResult decodeGif(std::span<const std::uint8_t> data);
+// The logical screen is what counts against `maxPixels`; the image's own size must fit it too.
+DecodeResult decodeGif(std::span<const std::uint8_t> data,
+                       std::uint64_t maxPixels = maxPicturePixels);
 
 }  // namespace pictures

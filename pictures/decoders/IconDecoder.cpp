@@ -192,7 +192,8 @@ void decodeIconRows(std::span<const std::uint8_t> image, const IconImageInfo& in
 
 }  // namespace
 
-DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind kind) {
+DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind kind,
+                        std::uint64_t maxPixels) {
     IconDirEntry entry;
     if (DecodeError error = chooseIconEntry(data, entry); error != DecodeError::Ok) {
         return decodeFailure(error);
@@ -203,7 +204,7 @@ DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind 
     const std::span<const std::uint8_t> image = data.subspan(entry.dataOffset, entry.dataBytes);
     // Icons of 256 pixels are commonly stored as whole PNG files, with their own alpha.
     if (startsWithPngSignature(image)) {
-        DecodeResult result = decodePng(image, kind);
+        DecodeResult result = decodePng(image, kind, maxPixels);
         if (result.picture) {
             result.picture->hasMask = true;
         }
@@ -218,7 +219,8 @@ DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind 
         error != DecodeError::Ok) {
         return decodeFailure(error);
     }
-    if (DecodeError error = checkPictureSize(info.width, info.height); error != DecodeError::Ok) {
+    if (DecodeError error = checkPictureSize(info.width, info.height, maxPixels);
+        error != DecodeError::Ok) {
         return decodeFailure(error);
     }
     Palette palette = blackPalette();
@@ -239,7 +241,8 @@ DecodeResult decodeIcon(std::span<const std::uint8_t> data, raster::PictureKind 
         return decodeFailure(DecodeError::Truncated);
     }
 
-    std::optional<raster::Picture> picture = allocatePicture(kind, info.width, info.height);
+    std::optional<raster::Picture> picture =
+        allocatePicture(kind, info.width, info.height, opaqueBlack, maxPixels);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }

@@ -28,6 +28,19 @@ constexpr int maxScans = 500;
 // picture are the largest); above it the library fails instead of using a temporary file.
 constexpr long maxLibraryMemory = 1024L * 1024 * 1024;
 
+// Within a caller's budget the library needs far less. The coefficients of a file of several
+// scans take 2 bytes a sample of each component, and a file we decode has at most four
+// components at full size: 8 bytes a declared pixel. Padding to whole blocks and MCUs adds a
+// few megabytes even at 65500 pixels a side, and the rows of samples a few more.
+constexpr long libraryBytesPerPixel = 10;
+constexpr long libraryMemorySpare = 128L * 1024 * 1024;
+
+long libraryMemory(std::uint64_t maxPixels) {
+    const std::uint64_t budget = pixelBudget(maxPixels);
+    return static_cast<long>(std::min<std::uint64_t>(
+        maxLibraryMemory, budget * libraryBytesPerPixel + libraryMemorySpare));
+}
+
 // The library reports errors by calling error_exit, which must not return: we jump back to
 // decodeJpeg with the message code, and no message is ever printed.
 struct ErrorManager {
@@ -78,15 +91,23 @@ struct MemorySource {
     jpeg_source_mgr library;
     std::span<const std::uint8_t> data;
     std::size_t position = 0;
+    // The library asked for more than the data hold: it was given the end-of-image marker.
+    bool ranOut = false;
 };
 
 constexpr JOCTET fakeEndOfImage[] = {0xFF, JPEG_EOI};
+
+// What is left of the data, unread by the library.
+std::size_t bytesLeft(const MemorySource& source) {
+    return source.library.next_input_byte == fakeEndOfImage ? 0 : source.library.bytes_in_buffer;
+}
 
 void initSource(j_decompress_ptr) {}
 
 boolean fillInputBuffer(j_decompress_ptr info) {
     auto* source = reinterpret_cast<MemorySource*>(info->src);
     if (source->position >= source->data.size()) {
+        source->ranOut = true;
         source->library.next_input_byte = fakeEndOfImage;
         source->library.bytes_in_buffer = sizeof fakeEndOfImage;
         return TRUE;
@@ -148,6 +169,46 @@ DecodeError errorFromMessage(int messageCode) {
 DecodeError checkJpegHeader(const jpeg_decompress_struct& info) {
     if (info.arith_code || info.data_precision != 8) {
         return DecodeError::Unsupported;
+    }
+    return DecodeError::Ok;
+}
+
+// A budget below the cap holds the full size the header declares: the card service refuses
+// an avatar by what it declares, whatever size it would be decoded at. The default budget
+// holds only what is decoded (checked once the scale is known), so that the window still shows
+// a very large photo scaled down.
+DecodeError checkDeclaredSize(const jpeg_decompress_struct& info, std::uint64_t maxPixels) {
+    if (pixelBudget(maxPixels) == maxPicturePixels) {
+        return DecodeError::Ok;
+    }
+    return checkPictureSize(info.image_width, info.image_height, maxPixels);
+}
+
+// A file of several scans (every progressive one, and a sequential one whose first scan codes
+// only some of the components) makes the library allocate the coefficients of the whole
+// picture in jpeg_start_decompress, 128 bytes a block of 8 x 8 samples. Before that, the data
+// must be able to hold the first scan at least. Every block of the components that scan codes
+// takes at least one bit of it: a DC scan codes one Huffman code (1 to 16 bits) for each block,
+// or one raw bit when it refines; a sequential scan a DC and an AC code. Restart markers and
+// fill bits only add to that, and the rest of the file follows the scan. So every valid file
+// has at least blocks / 8 bytes after the first scan's header, and fewer can only be data
+// cut far too short (or a header of a huge picture and nothing else). A progressive file whose
+// first scan codes AC coefficients is refused as well: the standard has each component's DC
+// scan first, and one AC code may stand for a run of 32767 empty blocks.
+DecodeError checkFirstScan(const jpeg_decompress_struct& info, std::size_t bytesLeft) {
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) {
+        return DecodeError::Ok;  // one scan: decoded a row of blocks at a time
+    }
+    if (info.progressive_mode && info.Ss != 0) {
+        return DecodeError::CorruptData;
+    }
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.comps_in_scan; ++i) {
+        const jpeg_component_info* component = info.cur_comp_info[i];
+        blocks += std::uint64_t{component->width_in_blocks} * component->height_in_blocks;
+    }
+    if (bytesLeft < blocks / 8) {
+        return DecodeError::Truncated;
     }
     return DecodeError::Ok;
 }
@@ -251,19 +312,25 @@ void readScanlinesOneByOne(j_decompress_ptr info, const OrientedPlacement& place
 // Runs the library from the header to the last scanline. Nothing of this frame is used after
 // an error exit returns to its setjmp: the picture lives in the caller.
 DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource& source,
-                       ProgressMonitor& progress, DrawnSize drawnSize,
+                       ProgressMonitor& progress, DrawnSize drawnSize, std::uint64_t maxPixels,
                        std::optional<raster::Picture>& picture) {
     if (setjmp(errors.returnPoint) != 0) {
         return errorFromMessage(errors.messageCode);
     }
     jpeg_create_decompress(info);
-    info->mem->max_memory_to_use = maxLibraryMemory;
+    info->mem->max_memory_to_use = libraryMemory(maxPixels);
     progress.library.progress_monitor = limitScans;
     info->progress = &progress.library;
     attachSource(info, source);
     jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(info, TRUE);
     if (DecodeError error = checkJpegHeader(*info); error != DecodeError::Ok) {
+        return error;
+    }
+    if (DecodeError error = checkDeclaredSize(*info, maxPixels); error != DecodeError::Ok) {
+        return error;
+    }
+    if (DecodeError error = checkFirstScan(*info, bytesLeft(source)); error != DecodeError::Ok) {
         return error;
     }
     const int orientation = exifOrientation(*info);
@@ -285,7 +352,7 @@ DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource
     const OrientedPlacement placement(orientation, static_cast<int>(outputWidth),
                                       static_cast<int>(outputHeight));
     picture = allocatePicture(raster::PictureKind::Jpeg, placement.uprightWidth(),
-                              placement.uprightHeight());
+                              placement.uprightHeight(), opaqueBlack, maxPixels);
     if (!picture) {
         return DecodeError::Internal;
     }
@@ -303,7 +370,8 @@ struct JpegOutcome {
     bool markerInsideScan = false;
 };
 
-JpegOutcome decodeJpegData(std::span<const std::uint8_t> data, DrawnSize drawnSize) {
+JpegOutcome decodeJpegData(std::span<const std::uint8_t> data, DrawnSize drawnSize,
+                           std::uint64_t maxPixels) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.library);
@@ -314,28 +382,32 @@ JpegOutcome decodeJpegData(std::span<const std::uint8_t> data, DrawnSize drawnSi
     source.data = data;
     ProgressMonitor progress{};
     std::optional<raster::Picture> picture;
-    const DecodeError error = decompress(&info, errors, source, progress, drawnSize, picture);
+    const DecodeError error =
+        decompress(&info, errors, source, progress, drawnSize, maxPixels, picture);
     jpeg_destroy_decompress(&info);
     if (error != DecodeError::Ok) {
         return {decodeFailure(error), errors.markerInsideScan};
     }
-    return {decodeSuccess(std::move(*picture)), errors.markerInsideScan};
+    JpegOutcome outcome{decodeSuccess(std::move(*picture)), errors.markerInsideScan};
+    outcome.result.truncated = source.ranOut;
+    return outcome;
 }
 
 }  // namespace
 
-DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize) {
+DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize,
+                        std::uint64_t maxPixels) {
     if (data.empty()) {
         return decodeFailure(DecodeError::EmptySource);
     }
-    JpegOutcome outcome = decodeJpegData(data, drawnSize);
+    JpegOutcome outcome = decodeJpegData(data, drawnSize, maxPixels);
     // Cut inside a marker segment: the scans before that segment still make a picture. A
     // marker met inside scan data is damage instead (such as FF DD 12 34 written into a
     // scan, which would look like a segment cut short), and gives none.
     if (outcome.result.error == DecodeError::JpegError && !outcome.markerInsideScan) {
         const std::size_t whole = lengthOfWholeSegments(data);
         if (whole < data.size()) {
-            return decodeJpegData(data.first(whole), drawnSize).result;
+            return decodeJpegData(data.first(whole), drawnSize, maxPixels).result;
         }
     }
     return std::move(outcome.result);

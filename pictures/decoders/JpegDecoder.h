@@ -8,12 +8,16 @@
 
 #include "pictures/decoders/DecodeResult.h"
 #include "pictures/decoders/DrawnSize.h"
+#include "pictures/decoders/PictureSize.h"
 
 namespace pictures {
 
 // With a drawn size, a picture far larger than it is decoded at the smallest of libjpeg's
-// scales (1/8 to 8/8) that still covers it; the pixel cap then applies to that smaller
-// picture.
-DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize = {});
+// scales (1/8 to 8/8) that still covers it; maxPicturePixels then applies to that smaller
+// picture. A budget below maxPicturePixels holds the full size the header declares, whatever
+// the scale. Data that end early still give a picture, grey where they are missing, with
+// `truncated` set.
+DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize = {},
+                        std::uint64_t maxPixels = maxPicturePixels);
 
 }  // namespace pictures

@@ -31,28 +31,28 @@ DecodeError detectKind(std::span<const std::uint8_t> head, raster::PictureKind& 
 }
 
 DecodeResult decodeKind(raster::PictureKind kind, std::span<const std::uint8_t> bytes,
-                        DrawnSize drawnSize) {
+                        DrawnSize drawnSize, std::uint64_t maxPixels = maxPicturePixels) {
     DecodeResult result;
     switch (kind) {
         case raster::PictureKind::Jpeg:
-            result = decodeJpeg(bytes, drawnSize);
+            result = decodeJpeg(bytes, drawnSize, maxPixels);
             break;
         case raster::PictureKind::Bmp:
-            result = decodeBmp(bytes);
+            result = decodeBmp(bytes, maxPixels);
             break;
         case raster::PictureKind::Ico:
         case raster::PictureKind::Cur:
-            result = decodeIcon(bytes, kind);
+            result = decodeIcon(bytes, kind, maxPixels);
             break;
         case raster::PictureKind::Gif:
-            result = decodeGif(bytes);
+            result = decodeGif(bytes, maxPixels);
             break;
         case raster::PictureKind::Pcx8:
         case raster::PictureKind::Pcx1:
-            result = decodePcx(bytes);
+            result = decodePcx(bytes, maxPixels);
             break;
         case raster::PictureKind::Png:
-            result = decodePng(bytes, kind);
+            result = decodePng(bytes, kind, maxPixels);
             break;
     }
     // The first bytes alone decide the kind; a decoder that disagrees is a bug.
@@ -91,13 +91,14 @@ DecodeResult decodeFileKeeping(const std::string& path, DrawnSize drawnSize, Dec
 
 }  // namespace
 
-DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize) {
+DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize,
+                         std::uint64_t maxPixels) {
     raster::PictureKind kind{};
     if (DecodeError error = detectKind(bytes.first(std::min(bytes.size(), headBytes)), kind);
         error != DecodeError::Ok) {
         return decodeFailure(error);
     }
-    return decodeKind(kind, bytes, drawnSize);
+    return decodeKind(kind, bytes, drawnSize, maxPixels);
 }
 
 DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize) {

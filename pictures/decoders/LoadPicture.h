@@ -13,6 +13,7 @@
 #include "pictures/decoders/DecodeError.h"
 #include "pictures/decoders/DecodeResult.h"
 #include "pictures/decoders/DrawnSize.h"
+#include "pictures/decoders/PictureSize.h"
 #include "raster/Picture.h"
 
 namespace pictures {
@@ -29,7 +30,15 @@ class DecodeMemo;
 // differ from the last ones `memo` kept (DecodeMemo.h). Safe from several threads.
 DecodeResult decodeFile(const std::string& path, DrawnSize drawnSize, DecodeMemo& memo);
 
-DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize = {});
+// `maxPixels` is the caller's pixel budget (at most maxPicturePixels; a larger one counts as
+// that): a picture whose header declares more pixels than that, width x height of the whole
+// picture, gives TooManyPixels before anything is allocated. For a GIF the logical screen
+// counts, for an icon or cursor the image chosen from its directory, for a JPEG its full
+// size, not the smaller one it is decoded at for the drawn size. With the default budget a
+// JPEG decoded smaller may declare more: only what is decoded is held to maxPicturePixels
+// (the window shows a very large photo scaled down, as decodeFile does).
+DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, DrawnSize drawnSize = {},
+                         std::uint64_t maxPixels = maxPicturePixels);
 
 std::optional<raster::Picture> loadPictureFile(const std::string& fileName,
                                                DrawnSize drawnSize = {});

@@ -5,6 +5,13 @@
 
 namespace pictures {
 
+namespace {
+
+// The output's first size, before the slack; it doubles from there as the codes fill it.
+constexpr std::size_t firstOutputBytes = 4096;
+
+}  // namespace
+
 bool SubBlockBits::nextBlock() {
     if (ended_) {
         return false;
@@ -64,8 +71,13 @@ bool SubBlockBits::skipToEnd() {
 LzwDecoder::LzwDecoder(int literalBits)
     : literalBits_(literalBits), clearCode_(1u << literalBits), endCode_(clearCode_ + 1) {}
 
-LzwStatus LzwDecoder::decode(SubBlockBits& input, std::span<std::uint8_t> out, std::size_t wanted) {
-    std::uint8_t* const output = out.data();
+LzwStatus LzwDecoder::decode(SubBlockBits& input, std::vector<std::uint8_t>& out,
+                             std::size_t wanted) {
+    const std::size_t largest = wanted + lzwOutputSlack;
+    out.resize(std::max(out.size(), std::min(largest, firstOutputBytes + lzwOutputSlack)));
+    std::uint8_t* output = out.data();
+    // The next string is written whole at `written`: it needs lzwOutputSlack bytes of room.
+    std::size_t roomy = out.size() - lzwOutputSlack;
     std::size_t written = 0;
     unsigned nextFree = endCode_ + 1;
     int codeBits = literalBits_ + 1;
@@ -73,6 +85,12 @@ LzwStatus LzwDecoder::decode(SubBlockBits& input, std::span<std::uint8_t> out, s
     std::size_t previousStart = 0;
     std::size_t previousLength = 0;
     while (written < wanted) {
+        if (written > roomy) {
+            // written < wanted, so the largest size always has room for the next string.
+            out.resize(std::min(largest, std::max(out.size() * 2, written + lzwOutputSlack)));
+            output = out.data();
+            roomy = out.size() - lzwOutputSlack;
+        }
         unsigned code = 0;
         if (!input.take(codeBits, code)) {
             return LzwStatus::OutOfData;

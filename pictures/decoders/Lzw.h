@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace pictures {
 
@@ -63,8 +64,8 @@ enum class LzwStatus {
     BadCode,    // a code that no entry defines yet
 };
 
-// Room the output needs beyond the bytes wanted: a string is written whole even where it
-// runs past the end, and short strings are copied 16 bytes at a time.
+// Room the output needs beyond the bytes written: a string (at most 4096 bytes) is written
+// whole even where it runs past the end, and short strings are copied 16 bytes at a time.
 inline constexpr std::size_t lzwOutputSlack = 4096 + 16;
 
 class LzwDecoder {
@@ -77,9 +78,11 @@ class LzwDecoder {
     // `literalBits` is the GIF's minimum code size; it must lie in 1..8.
     explicit LzwDecoder(int literalBits);
 
-    // Decodes codes from `input` until `wanted` bytes are written to `out`, which must hold
-    // wanted + lzwOutputSlack bytes; the bytes beyond `wanted` are left undefined.
-    LzwStatus decode(SubBlockBits& input, std::span<std::uint8_t> out, std::size_t wanted);
+    // Decodes codes from `input` until `wanted` bytes are written to `out`; the bytes beyond
+    // `wanted` are left undefined. `out` grows with what is written, never past
+    // wanted + lzwOutputSlack bytes: a code gives at most 4096 bytes, so data that stop early
+    // cost memory in proportion to what they hold, whatever `wanted` is.
+    LzwStatus decode(SubBlockBits& input, std::vector<std::uint8_t>& out, std::size_t wanted);
 
   private:
     // Where an entry's string was written, and its length.

@@ -158,12 +158,13 @@ void decodeLine(std::span<const std::uint8_t> line, const PcxInfo& info, std::ui
 
 }  // namespace
 
-DecodeResult decodePcx(std::span<const std::uint8_t> data) {
+DecodeResult decodePcx(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
     PcxInfo info;
     if (DecodeError error = readPcxHeader(data, info); error != DecodeError::Ok) {
         return decodeFailure(error);
     }
-    if (DecodeError error = checkPictureSize(info.width, info.height); error != DecodeError::Ok) {
+    if (DecodeError error = checkPictureSize(info.width, info.height, maxPixels);
+        error != DecodeError::Ok) {
         return decodeFailure(error);
     }
     // A line must hold the picture's width; longer lines (padded to even lengths by most
@@ -177,7 +178,8 @@ DecodeResult decodePcx(std::span<const std::uint8_t> data) {
     if (!codedBytes || *codedBytes / 63 > data.size()) {
         return decodeFailure(DecodeError::Truncated);
     }
-    std::optional<raster::Picture> picture = allocatePicture(info.kind, info.width, info.height);
+    std::optional<raster::Picture> picture =
+        allocatePicture(info.kind, info.width, info.height, opaqueBlack, maxPixels);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }

@@ -26,21 +26,22 @@ std::optional<std::uint64_t> paddedRowBytes(std::uint64_t width, std::uint64_t b
     return (*bits + 31) / 32 * 4;
 }
 
-DecodeError checkPictureSize(std::int64_t width, std::int64_t height) {
+DecodeError checkPictureSize(std::int64_t width, std::int64_t height, std::uint64_t maxPixels) {
     if (width < 1 || height < 1) {
         return DecodeError::BadHeader;
     }
     const std::optional<std::uint64_t> pixels =
         checkedProduct(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
-    if (!pixels || *pixels > maxPicturePixels) {
+    if (!pixels || *pixels > pixelBudget(maxPixels)) {
         return DecodeError::TooManyPixels;
     }
     return DecodeError::Ok;
 }
 
 std::optional<raster::Picture> allocatePicture(raster::PictureKind kind, std::int64_t width,
-                                               std::int64_t height, std::uint32_t fill) {
-    if (checkPictureSize(width, height) != DecodeError::Ok) {
+                                               std::int64_t height, std::uint32_t fill,
+                                               std::uint64_t maxPixels) {
+    if (checkPictureSize(width, height, maxPixels) != DecodeError::Ok) {
         return std::nullopt;
     }
     raster::Picture picture;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "pictures/decoders/Palette.h"
 #include "pictures/decoders/PictureKindDetection.h"
 #include "pictures/decoders/PictureSize.h"
 
@@ -97,8 +98,9 @@ unsigned bitsPerPixel(const spng_ihdr& header) {
     return channels * header.bit_depth;
 }
 
-DecodeError checkPngHeader(std::span<const std::uint8_t> data, const spng_ihdr& header) {
-    if (DecodeError error = checkPictureSize(header.width, header.height);
+DecodeError checkPngHeader(std::span<const std::uint8_t> data, const spng_ihdr& header,
+                           std::uint64_t maxPixels) {
+    if (DecodeError error = checkPictureSize(header.width, header.height, maxPixels);
         error != DecodeError::Ok) {
         return error;
     }
@@ -208,7 +210,8 @@ DecodeError decodeRows(spng_ctx* context, const spng_ihdr& header, raster::Pictu
 
 }  // namespace
 
-DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind kind) {
+DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind kind,
+                       std::uint64_t maxPixels) {
     if (!startsWithPngSignature(data)) {
         return decodeFailure(DecodeError::BadHeader);
     }
@@ -220,10 +223,10 @@ DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind k
     if (!context) {
         return decodeFailure(DecodeError::Internal);
     }
-    // Limits from our own caps: no side longer than the pixel cap allows, no chunk larger
+    // Limits from our own caps: no side longer than the pixel budget allows, no chunk larger
     // than the data, no more than a few megabytes kept from ancillary chunks.
-    const auto maxSide =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(maxPicturePixels, 0x7FFFFFFF));
+    const auto maxSide = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(pixelBudget(maxPixels), 1, 0x7FFFFFFF));
     spng_set_image_limits(context.get(), maxSide, maxSide);
     spng_set_chunk_limits(context.get(), std::min<std::size_t>(data.size(), 0x7FFFFFFF),
                           maxKeptChunkBytes);
@@ -238,10 +241,11 @@ DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind k
     if (int code = spng_get_ihdr(context.get(), &header); code != 0) {
         return decodeFailure(errorFromLibrary(code));
     }
-    if (DecodeError error = checkPngHeader(data, header); error != DecodeError::Ok) {
+    if (DecodeError error = checkPngHeader(data, header, maxPixels); error != DecodeError::Ok) {
         return decodeFailure(error);
     }
-    std::optional<raster::Picture> picture = allocatePicture(kind, header.width, header.height);
+    std::optional<raster::Picture> picture =
+        allocatePicture(kind, header.width, header.height, opaqueBlack, maxPixels);
     if (!picture) {
         return decodeFailure(DecodeError::Internal);
     }

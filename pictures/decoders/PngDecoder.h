@@ -6,11 +6,13 @@
 #include <span>
 
 #include "pictures/decoders/DecodeResult.h"
+#include "pictures/decoders/PictureSize.h"
 
 namespace pictures {
 
 // `kind` is the picture's kind: Png for a PNG file, Ico or Cur for an icon image stored as
 // PNG.
-DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind kind);
+DecodeResult decodePng(std::span<const std::uint8_t> data, raster::PictureKind kind,
+                       std::uint64_t maxPixels = maxPicturePixels);
 
 }  // namespace pictures
