@@ -5,8 +5,9 @@ import os
 import shutil
 import tempfile
 import unittest
+from urllib.parse import unquote
 
-from serverprocess import FIXTURES, ServerTestCase
+from serverprocess import FIXTURES, ServerTestCase, card_target
 
 
 class AvatarFolderTest(ServerTestCase):
@@ -51,27 +52,35 @@ class AvatarFolderTest(ServerTestCase):
             "%00",
         ]
         for avatar in ways_out:
-            with self.subTest(avatar=avatar):
-                status, headers, body = self.server.get("/card.bmp?avatar=" + avatar)
-                self.assertEqual(status, 400, body[:100])
-                self.assertIn("avatar", body.decode())
-                self.assertEqual(headers["cache-control"], "no-store")
+            # As written (a way out found from the name alone is refused before the 308 to
+            # the canonical address), and at the canonical address itself.
+            for target in ("/card.bmp?avatar=" + avatar,
+                           card_target("bmp", avatar=unquote(avatar, errors="strict"))):
+                with self.subTest(target=target):
+                    status, headers, body = self.server.follow(target)
+                    self.assertEqual(status, 400, body[:100])
+                    self.assertIn("avatar", body.decode())
+                    self.assertEqual(headers["cache-control"], "no-store")
 
     def test_names_inside_the_folder_are_drawn(self):
-        _, _, direct = self.server.get("/card.bmp?avatar=members/colour.jpg")
-        _, _, default = self.server.get("/card.bmp")
+        _, _, direct = self.server.get(card_target("bmp", avatar="members/colour.jpg"))
+        _, _, default = self.server.get(card_target("bmp"))
         self.assertFalse(direct == default, "the avatar was not drawn")
         for avatar in ("inside-link.jpg", "./members/colour.jpg", "members//colour.jpg",
-                       "members/./colour.jpg", "members%2Fcolour.jpg"):
+                       "members/./colour.jpg"):
             with self.subTest(avatar=avatar):
-                status, headers, body = self.server.get("/card.bmp?avatar=" + avatar)
+                status, headers, body = self.server.get(card_target("bmp", avatar=avatar))
                 self.assertEqual(status, 200)
                 self.assertNotIn("x-avatar-problem", headers)
                 self.assertTrue(body == direct, "another card")
+        # An encoded / is the same path, at the address that keeps it as it is.
+        status, headers, _ = self.server.get("/card.bmp?avatar=members%2Fcolour.jpg&template=1")
+        self.assertEqual(status, 308)
+        self.assertEqual(headers["location"], "/card.bmp?template=1&avatar=members/colour.jpg")
 
     def test_without_an_avatar_folder_no_avatar_is_read(self):
         server = self.start_server()
-        status, _, body = server.get("/card.png?avatar=members/colour.jpg")
+        status, _, body = server.get(card_target(avatar="members/colour.jpg"))
         self.assertEqual(status, 400)
         self.assertIn("no avatar folder", body.decode())
 

@@ -1,5 +1,6 @@
 """GET /card.bmp and /card.png, /healthz, /metrics: the cards namecard-cli makes, their cache
-headers, conditional requests, HEAD, and the reasons for bad queries."""
+headers, conditional requests, HEAD, and the reasons for bad queries. Cards are asked for by
+their canonical addresses (test_card_urls.py covers the other spellings)."""
 
 import io
 import os
@@ -7,9 +8,9 @@ import shutil
 import tempfile
 import time
 import unittest
-from urllib.parse import quote, urlencode
+from urllib.parse import quote
 
-from serverprocess import FIXTURES, ServerTestCase, cli_card, pixels
+from serverprocess import FIXTURES, ServerTestCase, card_target, cli_card, gif_bomb, pixels
 
 # Field sets and the namecard-cli options that make the same card.
 CARDS = [
@@ -38,6 +39,21 @@ class CardRoutesTest(ServerTestCase):
         shutil.copy(os.path.join(FIXTURES, "palette-trns.png"), os.path.join(cls.avatars, "sub"))
         with open(os.path.join(cls.avatars, "notes.txt"), "w") as notes:
             notes.write("not a picture\n")
+        with open(os.path.join(cls.avatars, "huge.gif"), "wb") as huge:
+            huge.write(gif_bomb())
+        # Pictures whose writer has not finished: cut in the JPEG's tables, in its scan, in
+        # a GIF's frames and in a PNG's data.
+        from PIL import Image
+        photo = io.BytesIO()
+        Image.linear_gradient("L").resize((300, 300)).convert("RGB").save(photo, "JPEG")
+        for name, data in (("colour.jpg", None), ("scan.jpg", photo.getvalue()),
+                           ("animated.gif", None), ("palette-trns.png", None)):
+            if data is None:
+                with open(os.path.join(FIXTURES, name), "rb") as whole:
+                    data = whole.read()
+            with open(os.path.join(cls.avatars, "half-" + name), "wb") as half:
+                half.write(data[:len(data) // 2])
+        os.mkfifo(os.path.join(cls.avatars, "pipe"))
 
     @classmethod
     def tearDownClass(cls):
@@ -52,7 +68,7 @@ class CardRoutesTest(ServerTestCase):
     def test_bmp_is_byte_for_byte_the_cli_card(self):
         for fields, options in CARDS:
             with self.subTest(fields=fields):
-                status, headers, body = self.server.get("/card.bmp?" + urlencode(fields))
+                status, headers, body = self.server.get(card_target("bmp", **fields))
                 self.assertEqual(status, 200, body[:200])
                 self.assertEqual(headers["content-type"], "image/bmp")
                 self.assertEqual(len(body), 126054)
@@ -61,7 +77,7 @@ class CardRoutesTest(ServerTestCase):
     def test_png_has_the_pixels_of_the_cli_card(self):
         for fields, options in CARDS[:3] + CARDS[5:7]:
             with self.subTest(fields=fields):
-                status, headers, body = self.server.get("/card.png?" + urlencode(fields))
+                status, headers, body = self.server.get(card_target("png", **fields))
                 self.assertEqual(status, 200, body[:200])
                 self.assertEqual(headers["content-type"], "image/png")
                 self.assertTrue(pixels(body) == pixels(self.cli(options)), "other pixels")
@@ -70,21 +86,30 @@ class CardRoutesTest(ServerTestCase):
         from PIL import Image
         for fields, _ in CARDS[:2] + CARDS[4:7]:
             with self.subTest(fields=fields):
-                _, _, body = self.server.get("/card.png?" + urlencode(fields))
+                _, _, body = self.server.get(card_target("png", **fields))
                 with Image.open(io.BytesIO(body)) as card:
                     pillow = io.BytesIO()
                     card.convert("RGB").save(pillow, "PNG")
                 self.assertLessEqual(len(body), len(pillow.getvalue()))
 
-    def test_percent_encoding_plus_and_unknown_names(self):
-        target = ("/card.bmp?nickname=%E5%B0%8F+%E6%98%8E&utm_source=forum&&forum=a%2Bb"
-                  "&theme=dark")
-        status, _, body = self.server.get(target)
+    def test_percent_encoding_and_plus(self):
+        # + is a space in a query and %2B a plus; the 308 leads to the spelling with %20.
+        status, _, body = self.server.follow("/card.bmp?nickname=%E5%B0%8F+%E6%98%8E&&forum=a%2Bb")
         self.assertEqual(status, 200, body)
         self.assertTrue(body == self.cli(["--nickname", "小 明", "--forum", "a+b"]))
 
+    def test_unknown_names_are_refused(self):
+        # An ignored name would give one card as many addresses as there are values for it.
+        for query in ("nickname=a&utm_source=forum&template=1", "template=1&theme=dark",
+                      "nickname=a&template=1&r=123"):
+            with self.subTest(query=query):
+                status, headers, _ = self.server.get("/card.bmp?" + query)
+                self.assertEqual(status, 400)
+                self.assertEqual(headers["cache-control"], "no-store")
+                self.assertTrue(headers["content-type"].startswith("text/plain"))
+
     def test_a_card_carries_its_cache_headers(self):
-        status, headers, _ = self.server.get("/card.png?nickname=x")
+        status, headers, _ = self.server.get(card_target(nickname="x"))
         self.assertEqual(status, 200)
         self.assertEqual(headers["cache-control"], "public, max-age=86400")
         self.assertEqual(headers["x-content-type-options"], "nosniff")
@@ -93,25 +118,27 @@ class CardRoutesTest(ServerTestCase):
 
     def test_max_age_follows_the_option(self):
         server = self.start_server("--max-age", "60")
-        _, headers, _ = server.get("/card.bmp")
+        status, headers, _ = server.get(card_target("bmp"))
+        self.assertEqual(status, 200)
         self.assertEqual(headers["cache-control"], "public, max-age=60")
 
-    def test_the_tag_follows_the_inputs_and_not_the_order_of_the_query(self):
-        tag = lambda target: self.server.get(target)[1]["etag"]
-        first = tag("/card.png?nickname=a&title=b")
-        self.assertEqual(first, tag("/card.png?title=b&nickname=a&unknown=1"))
-        self.assertNotEqual(first, tag("/card.png?nickname=a&title=c"))
-        self.assertNotEqual(first, tag("/card.png?nickname=a&forum=b"))
-        self.assertNotEqual(first, tag("/card.png?nickname=a&title=b&template=2"))
-        self.assertNotEqual(first, tag("/card.bmp?nickname=a&title=b"))
+    def test_the_tag_follows_the_inputs_and_not_the_spelling_of_the_query(self):
+        tag = lambda target: self.server.follow(target)[1]["etag"]
+        first = tag(card_target(nickname="a", title="b"))
+        self.assertEqual(first, tag("/card.png?title=b&nickname=a"))
+        self.assertEqual(first, tag("/card.png?nickname=%61&title=b&template=1&forum="))
+        self.assertNotEqual(first, tag(card_target(nickname="a", title="c")))
+        self.assertNotEqual(first, tag(card_target(nickname="a", forum="b")))
+        self.assertNotEqual(first, tag(card_target(nickname="a", title="b", template=2)))
+        self.assertNotEqual(first, tag(card_target("bmp", nickname="a", title="b")))
 
     def test_a_replica_with_the_same_inputs_gives_the_same_tag(self):
         other = self.start_server("--avatar-root", self.avatars)
-        target = "/card.png?nickname=a&avatar=colour.jpg"
+        target = card_target(nickname="a", avatar="colour.jpg")
         self.assertEqual(self.server.get(target)[1]["etag"], other.get(target)[1]["etag"])
 
     def test_if_none_match_gives_304_without_a_body(self):
-        target = "/card.png?nickname=cached"
+        target = card_target(nickname="cached")
         _, headers, _ = self.server.get(target)
         tag = headers["etag"]
         for header in (tag, "W/" + tag, '"other", ' + tag, "*"):
@@ -130,7 +157,7 @@ class CardRoutesTest(ServerTestCase):
         path = os.path.join(self.avatars, "changing.gif")
         shutil.copy(os.path.join(FIXTURES, "animated.gif"), path)
         self.addCleanup(lambda: os.path.exists(path) and os.remove(path))
-        target = "/card.bmp?avatar=changing.gif"
+        target = card_target("bmp", avatar="changing.gif")
         _, headers, first = self.server.get(target)
         os.remove(path)
         shutil.copy(os.path.join(FIXTURES, "colour.jpg"), path)
@@ -141,7 +168,7 @@ class CardRoutesTest(ServerTestCase):
         self.assertTrue(second == self.cli(["--avatar", "changing.gif"]))
 
     def test_head_gives_the_headers_of_get_and_no_body(self):
-        target = "/card.bmp?nickname=head"
+        target = card_target("bmp", nickname="head")
         _, get_headers, get_body = self.server.get(target)
         status, headers, body = self.server.request("HEAD", target)
         self.assertEqual(status, 200)
@@ -150,18 +177,37 @@ class CardRoutesTest(ServerTestCase):
         for name in ("content-type", "etag", "cache-control", "x-content-type-options"):
             self.assertEqual(headers[name], get_headers[name])
 
-    def test_an_avatar_that_gives_no_picture_leaves_the_box_empty_and_says_why(self):
-        for name, reason in (("notes.txt", "UnknownKind"), ("sub", "NotRegularFile")):
+    def test_an_avatar_that_gives_no_whole_picture_says_why_and_how_long_to_keep_it(self):
+        # A file that is no picture stays so (its identity is in the tag); a folder or a pipe
+        # where a file is expected, or a file still being written, may be a picture by the
+        # next request, so those cards are not kept.
+        day, never = "public, max-age=86400", "no-store"
+        cases = [
+            ("notes.txt", "UnknownKind", day),
+            ("huge.gif", "TooManyPixels", day),
+            ("sub", "NotRegularFile", never),
+            ("pipe", "NotRegularFile", never),
+            ("half-colour.jpg", "Truncated", never),
+            ("half-scan.jpg", "Truncated", never),
+            ("half-animated.gif", "Truncated", never),
+            ("half-palette-trns.png", "Truncated", never),
+        ]
+        for name, reason, cache in cases:
             with self.subTest(name=name):
-                status, headers, body = self.server.get("/card.bmp?avatar=" + name)
+                status, headers, body = self.server.get(card_target("bmp", avatar=name))
                 self.assertEqual(status, 200)
-                self.assertIn(reason, headers["x-avatar-problem"])
-                self.assertTrue(body == self.cli(["--avatar", name, "--avatar-optional"]))
+                self.assertIn(reason, headers.get("x-avatar-problem", ""))
+                self.assertEqual(headers["cache-control"], cache)
+                # The CLI would wait for a writer on the pipe: its card is the empty box's.
+                drawn_as = "notes.txt" if name == "pipe" else name
+                self.assertTrue(body == self.cli(["--avatar", drawn_as, "--avatar-optional"]),
+                                "the CLI makes another card")
 
     def test_a_missing_avatar_draws_the_default_one_as_the_window_does(self):
-        status, headers, body = self.server.get("/card.bmp?avatar=gone.jpg")
+        status, headers, body = self.server.get(card_target("bmp", avatar="gone.jpg"))
         self.assertEqual(status, 200)
         self.assertIn("no such file", headers["x-avatar-problem"])
+        self.assertEqual(headers["cache-control"], "public, max-age=60")
         self.assertTrue(body == self.cli([]))
 
     def test_bad_queries_are_refused_with_a_reason(self):
@@ -217,7 +263,7 @@ class CardRoutesTest(ServerTestCase):
         self.assertEqual((status, body), (200, b"ok\n"))
         self.assertEqual(headers["cache-control"], "no-store")
         self.server.get("/card.png?template=9")
-        self.server.get("/card.bmp")
+        self.server.get(card_target("bmp"))
         status, headers, body = self.server.get("/metrics")
         self.assertEqual(status, 200)
         self.assertTrue(headers["content-type"].startswith("text/plain; version=0.0.4"))
@@ -233,15 +279,19 @@ class CardRoutesTest(ServerTestCase):
     def test_one_connection_carries_many_requests(self):
         connection = self.server.connection()
         self.addCleanup(connection.close)
-        for target in ("/card.bmp", "/healthz", "/card.png?template=4", "/nothing", "/card.bmp"):
-            connection.request("GET", target)
-            response = connection.getresponse()
-            response.read()
-            self.assertIn(response.status, (200, 404))
+        for target, expected in (("/card.bmp?template=1", 200), ("/healthz", 200),
+                                 ("/card.png?template=4", 200), ("/nothing", 404),
+                                 ("/card.bmp", 308), ("/card.png?template=0", 400),
+                                 ("/card.bmp?template=1", 200)):
+            with self.subTest(target=target):
+                connection.request("GET", target)
+                response = connection.getresponse()
+                response.read()
+                self.assertEqual(response.status, expected)
         self.assertEqual(self.server.metric("namecard_open_connections"), 2)
 
     def test_the_access_log_has_a_line_per_request_and_no_personal_text(self):
-        self.server.get("/card.png?nickname=Secretname&avatar=colour.jpg")
+        self.server.get(card_target(nickname="Secretname", avatar="colour.jpg"))
         self.server.get("/card.bmp?template=7")
         self.server.get("/healthz")
         # The line is written once the answer has gone out: the client may read it first.

@@ -1,12 +1,11 @@
 """What the server does under load and with bad clients: slow senders are cut off, oversized
 headers refused, and past the caps on renders and connections it answers 503 at once."""
 
-import http.client
 import socket
 import time
 import unittest
 
-from serverprocess import REQUEST_TIMEOUT, ServerTestCase, in_parallel
+from serverprocess import REQUEST_TIMEOUT, ServerTestCase, card_target, in_parallel
 
 
 class LimitsTest(ServerTestCase):
@@ -48,7 +47,9 @@ class LimitsTest(ServerTestCase):
         connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: test\r\n\r\n")
         answer = b""
         while not answer.endswith(b"ok\n"):
-            answer += connection.recv(4096)
+            chunk = connection.recv(4096)
+            self.assertNotEqual(chunk, b"", "closed before the answer")
+            answer += chunk
         connection.settimeout(REQUEST_TIMEOUT)
         started = time.monotonic()
         self.assertEqual(connection.recv(4096), b"")
@@ -79,7 +80,7 @@ class LimitsTest(ServerTestCase):
         server = self.start_server("--threads", "1", "--max-queue", "2", "--png", "small")
 
         def fetch(number):
-            return lambda: server.get("/card.png?nickname=n%d" % number)
+            return lambda: server.get(card_target(nickname="n%d" % number))
 
         answers = in_parallel([fetch(number) for number in range(12)])
         statuses = sorted(status for status, _, _ in answers)
@@ -92,7 +93,7 @@ class LimitsTest(ServerTestCase):
                 self.assertEqual(headers["cache-control"], "no-store")
                 self.assertIn("try again", body.decode())
         # The queue empties again.
-        self.assertEqual(server.get("/card.png?nickname=later")[0], 200)
+        self.assertEqual(server.get(card_target(nickname="later"))[0], 200)
 
     def test_past_the_connection_cap_the_answer_is_503(self):
         server = self.start_server("--max-connections", "2")
