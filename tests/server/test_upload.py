@@ -1,13 +1,15 @@
-"""POST /card: a form with the card's fields and an avatar file, as a page uploads it."""
+"""POST /card: a form with the card's fields and an avatar file, as a page uploads it; and the
+cap on an avatar's pixels, for POST /card and POST /avatar."""
 
+import io
 import os
+import struct
 import subprocess
-import tempfile
-import time
 import unittest
 import uuid
 
-from serverprocess import FIXTURES, REQUEST_TIMEOUT, ServerTestCase, cli_card, pixels
+from serverprocess import (FIXTURES, REQUEST_TIMEOUT, ServerTestCase, cli_card, gif_bomb,
+                           jpeg_bomb, pixels, png_bomb)
 
 
 def form(fields, files=()):
@@ -28,6 +30,18 @@ def form(fields, files=()):
 def fixture(name):
     with open(os.path.join(FIXTURES, name), "rb") as picture:
         return picture.read()
+
+
+def pillow_picture(kind, size, screen=None):
+    """A small picture as Pillow writes it; a GIF's logical screen set to `screen` if given
+    (a screen larger than the image is valid, and is what the cap counts)."""
+    from PIL import Image
+    out = io.BytesIO()
+    Image.linear_gradient("L").resize(size).convert("RGB").save(out, kind)
+    data = out.getvalue()
+    if screen:
+        data = data[:6] + struct.pack("<HH", *screen) + data[10:]
+    return data
 
 
 class UploadTest(ServerTestCase):
@@ -89,6 +103,41 @@ class UploadTest(ServerTestCase):
                 self.assertEqual(status, 422)
                 self.assertIn(reason, body.decode())
                 self.assertEqual(headers["cache-control"], "no-store")
+
+    def test_an_avatar_over_the_pixel_cap_is_422_whatever_it_weighs(self):
+        for kind, data in (("gif", gif_bomb()), ("png", png_bomb()), ("jpeg", jpeg_bomb())):
+            for route, fields in (("/card", []), ("/avatar", [("template", "2")])):
+                with self.subTest(kind=kind, route=route):
+                    content_type, body = form(fields, [("avatar", "big." + kind, data)])
+                    status, headers, answer = self.server.request(
+                        "POST", route, body=body, headers={"Content-Type": content_type})
+                    self.assertEqual(status, 422, answer[:200])
+                    self.assertIn("TooManyPixels", answer.decode())
+                    self.assertIn("at most 25000000 pixels", answer.decode())
+                    self.assertTrue(headers["content-type"].startswith("text/plain"))
+                    self.assertEqual(headers["cache-control"], "no-store")
+
+    def test_the_pixel_cap_follows_the_option(self):
+        server = self.start_server("--max-avatar-pixels", "1000")
+        cases = [
+            ("png of 1000 pixels", pillow_picture("PNG", (40, 25)), 200),
+            ("png of 1040 pixels", pillow_picture("PNG", (40, 26)), 422),
+            ("jpeg of 1000 pixels", pillow_picture("JPEG", (25, 40)), 200),
+            ("jpeg of 1040 pixels", pillow_picture("JPEG", (26, 40)), 422),
+            ("gif of 1000 pixels", pillow_picture("GIF", (40, 25)), 200),
+            ("gif of 1000 pixels on a screen of 10000",
+             pillow_picture("GIF", (40, 25), screen=(100, 100)), 422),
+        ]
+        for name, data, expected in cases:
+            for route, fields in (("/card", []), ("/avatar", [("template", "1")])):
+                with self.subTest(name=name, route=route):
+                    content_type, body = form(fields, [("avatar", "a", data)])
+                    status, _, answer = server.request(
+                        "POST", route, body=body, headers={"Content-Type": content_type})
+                    self.assertEqual(status, expected, answer[:200])
+                    if expected == 422:
+                        self.assertIn("TooManyPixels", answer.decode())
+                        self.assertIn("at most 1000 pixels", answer.decode())
 
     def test_malformed_forms_are_400(self):
         good_type, good_body = form([("nickname", "a")])
