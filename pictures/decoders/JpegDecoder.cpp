@@ -330,9 +330,6 @@ DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource
     if (DecodeError error = checkDeclaredSize(*info, maxPixels); error != DecodeError::Ok) {
         return error;
     }
-    if (DecodeError error = checkFirstScan(*info, bytesLeft(source)); error != DecodeError::Ok) {
-        return error;
-    }
     const int orientation = exifOrientation(*info);
     info->out_color_space = isCmyk(*info) ? JCS_CMYK : JCS_EXT_BGRA;
     chooseScale(info, drawnSize, OrientedPlacement(orientation, 1, 1).swapsSides());
@@ -340,6 +337,9 @@ DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource
     // scaled down.
     if (DecodeError error = checkPictureSize(info->output_width, info->output_height);
         error != DecodeError::Ok) {
+        return error;
+    }
+    if (DecodeError error = checkFirstScan(*info, bytesLeft(source)); error != DecodeError::Ok) {
         return error;
     }
     const JDIMENSION outputWidth = info->output_width;
