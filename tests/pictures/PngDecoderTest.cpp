@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
+#include <string>
 
 #include "tests/pictures/PictureChecks.h"
 #include "tests/pictures/builders/DibBuilder.h"
@@ -84,9 +86,11 @@ struct GreyChunks {
     Bytes data = zlibCompressed(unfilteredRows({{0x80}}));
 };
 
+// The bytes of a case are made by the test that decodes them: the bombs compress over 100 MB
+// of zeros, which no other test (CTest runs each one in a process of its own) should pay for.
 struct HostilePng {
     const char* name;
-    Bytes bytes;
+    Bytes (*make)();
     DecodeError error;
 };
 
@@ -95,63 +99,112 @@ void PrintTo(const HostilePng& c, std::ostream* os) {
     *os << c.name;
 }
 
+Bytes greyIdat() {
+    return pngChunk("IDAT", GreyChunks().data);
+}
+
+// The grey image data split in two after its first 4 bytes.
+Bytes greyDataPart(bool first) {
+    const Bytes data = GreyChunks().data;
+    return first ? Bytes(data.begin(), data.begin() + 4) : Bytes(data.begin() + 4, data.end());
+}
+
 std::vector<HostilePng> hostilePngs() {
-    const GreyChunks grey;
-    const Bytes idat = pngChunk("IDAT", grey.data);
-    const Bytes firstHalf(grey.data.begin(), grey.data.begin() + 4);
-    const Bytes secondHalf(grey.data.begin() + 4, grey.data.end());
-    const Bytes comment = zlibZeros(64 * 1024 * 1024);
     return {
-        {"ValidForReference", pngFile({grey.header, idat, pngEnd()}), DecodeError::Ok},
+        {"ValidForReference",
+         [] {
+             return pngFile({GreyChunks().header, greyIdat(), pngEnd()});
+         },
+         DecodeError::Ok},
         // 4 billion pixels described in a few dozen bytes.
         {"HugeDimensionsInATinyFile",
-         pngFile({pngHeader(65536, 65536, 8, pngTruecolourAlpha), idat, pngEnd()}),
+         [] {
+             return pngFile({pngHeader(65536, 65536, 8, pngTruecolourAlpha), greyIdat(), pngEnd()});
+         },
          DecodeError::TooManyPixels},
         // Within the pixel cap, but 100 bytes of compressed data cannot fill 80 megapixels:
         // refused before 320 MB are allocated.
         {"LargePictureWithTooLittleData",
-         pngFile({pngHeader(8000, 10000, 8, pngGrey), idat, pngEnd()}), DecodeError::Truncated},
+         [] {
+             return pngFile({pngHeader(8000, 10000, 8, pngGrey), greyIdat(), pngEnd()});
+         },
+         DecodeError::Truncated},
         // 400 megapixels of zeros in 60 kB.
         {"DecompressionBomb",
-         pngFile({pngHeader(20000, 20000, 1, pngGrey),
-                  pngChunk("IDAT", zlibZeros(std::uint64_t{20000} * 2501)), pngEnd()}),
+         [] {
+             return pngFile({pngHeader(20000, 20000, 1, pngGrey),
+                             pngChunk("IDAT", zlibZeros(std::uint64_t{20000} * 2501)), pngEnd()});
+         },
          DecodeError::TooManyPixels},
         // A compressed comment that inflates to 64 MB.
         {"TextBomb",
-         pngFile({grey.header,
-                  pngChunk("zTXt",
-                           [&] {
-                               Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
-                               text.insert(text.end(), comment.begin(), comment.end());
-                               return text;
-                           }()),
-                  idat, pngEnd()}),
+         [] {
+             Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+             const Bytes comment = zlibZeros(64 * 1024 * 1024);
+             text.insert(text.end(), comment.begin(), comment.end());
+             return pngFile({GreyChunks().header, pngChunk("zTXt", text), greyIdat(), pngEnd()});
+         },
          DecodeError::CorruptData},
         {"HeaderCrcWrong",
-         pngFile({pngChunk("IHDR", Bytes(grey.header.begin() + 8, grey.header.end() - 4), true),
-                  idat, pngEnd()}),
+         [] {
+             const Bytes header = GreyChunks().header;
+             return pngFile({pngChunk("IHDR", Bytes(header.begin() + 8, header.end() - 4), true),
+                             greyIdat(), pngEnd()});
+         },
          DecodeError::CorruptData},
-        {"ImageDataCrcWrong", pngFile({grey.header, pngChunk("IDAT", grey.data, true), pngEnd()}),
+        {"ImageDataCrcWrong",
+         [] {
+             const GreyChunks grey;
+             return pngFile({grey.header, pngChunk("IDAT", grey.data, true), pngEnd()});
+         },
          DecodeError::CorruptData},
         {"FirstOfTwoImageChunksCrcWrong",
-         pngFile({grey.header, pngChunk("IDAT", firstHalf, true), pngChunk("IDAT", secondHalf),
-                  pngEnd()}),
+         [] {
+             return pngFile({GreyChunks().header, pngChunk("IDAT", greyDataPart(true), true),
+                             pngChunk("IDAT", greyDataPart(false)), pngEnd()});
+         },
          DecodeError::CorruptData},
-        {"EndCrcWrong", pngFile({grey.header, idat, pngChunk("IEND", {}, true)}),
+        {"EndCrcWrong",
+         [] {
+             return pngFile({GreyChunks().header, greyIdat(), pngChunk("IEND", {}, true)});
+         },
          DecodeError::CorruptData},
         // As libpng and Qt do, a damaged ancillary chunk is dropped and the picture stays.
         {"AncillaryCrcWrongIsIgnored",
-         pngFile({grey.header, pngChunk("tEXt", {'a', 0, 'b'}, true), idat, pngEnd()}),
+         [] {
+             return pngFile({GreyChunks().header, pngChunk("tEXt", {'a', 0, 'b'}, true), greyIdat(),
+                             pngEnd()});
+         },
          DecodeError::Ok},
-        {"NoImageData", pngFile({grey.header, pngEnd()}), DecodeError::CorruptData},
+        {"NoImageData",
+         [] {
+             return pngFile({GreyChunks().header, pngEnd()});
+         },
+         DecodeError::CorruptData},
         {"ImageDataCutInsideTheStream",
-         pngFile({grey.header, pngChunk("IDAT", firstHalf), pngEnd()}), DecodeError::Truncated},
-        {"NoEnd", pngFile({grey.header, idat}), DecodeError::Truncated},
-        {"PaletteMissing", pngFile({pngHeader(1, 1, 8, pngPalette), idat, pngEnd()}),
+         [] {
+             return pngFile({GreyChunks().header, pngChunk("IDAT", greyDataPart(true)), pngEnd()});
+         },
+         DecodeError::Truncated},
+        {"NoEnd",
+         [] {
+             return pngFile({GreyChunks().header, greyIdat()});
+         },
+         DecodeError::Truncated},
+        {"PaletteMissing",
+         [] {
+             return pngFile({pngHeader(1, 1, 8, pngPalette), greyIdat(), pngEnd()});
+         },
          DecodeError::CorruptData},
         {"BitDepthInvalidForColourType",
-         pngFile({pngHeader(1, 1, 4, pngTruecolour), idat, pngEnd()}), DecodeError::BadHeader},
-        {"ZeroWidth", pngFile({pngHeader(0, 1, 8, pngGrey), idat, pngEnd()}),
+         [] {
+             return pngFile({pngHeader(1, 1, 4, pngTruecolour), greyIdat(), pngEnd()});
+         },
+         DecodeError::BadHeader},
+        {"ZeroWidth",
+         [] {
+             return pngFile({pngHeader(0, 1, 8, pngGrey), greyIdat(), pngEnd()});
+         },
          DecodeError::BadHeader},
     };
 }
@@ -159,7 +212,13 @@ std::vector<HostilePng> hostilePngs() {
 class HostilePngTest : public testing::TestWithParam<HostilePng> {};
 
 TEST_P(HostilePngTest, GivesTheExpectedOutcome) {
-    const pictures::DecodeResult result = decode(GetParam().bytes);
+    // Made once, on first use, should the test run again in the same process.
+    static std::map<std::string, Bytes> made;
+    auto [kept, isNew] = made.try_emplace(GetParam().name);
+    if (isNew) {
+        kept->second = GetParam().make();
+    }
+    const pictures::DecodeResult result = decode(kept->second);
     EXPECT_EQ(result.picture.has_value(), GetParam().error == DecodeError::Ok);
     EXPECT_EQ(pictures::decodeErrorName(result.error), pictures::decodeErrorName(GetParam().error));
 }
