@@ -142,10 +142,12 @@ TEST_P(JpegCutShortTest, KeepsItsFullSizeAndItsDecodedPart) {
     const Bytes whole = jpegFile(recipe);
     const pictures::DecodeResult full = decode(whole);
     ASSERT_TRUE(full.picture);
+    EXPECT_FALSE(full.truncated);
     for (double fraction : {0.5, 0.8, 0.99}) {
         const Bytes cut = cutTo(whole, static_cast<std::size_t>(whole.size() * fraction));
         const pictures::DecodeResult result = decode(cut);
         ASSERT_TRUE(result.picture) << fraction << " " << pictures::decodeErrorName(result.error);
+        EXPECT_TRUE(result.truncated) << fraction;
         EXPECT_EQ(result.picture->width, 64);
         EXPECT_EQ(result.picture->height, 48);
         if (!GetParam()) {
