@@ -6,7 +6,6 @@ import io
 import os
 import shutil
 import tempfile
-import time
 import unittest
 from urllib.parse import quote
 
@@ -275,6 +274,8 @@ class CardRoutesTest(ServerTestCase):
         self.assertIn('namecard_render_seconds_bucket{le="+Inf"} 1', text)
         self.assertIn("namecard_requests_in_flight 1", text)  # this one
         self.assertIn("# TYPE namecard_render_seconds histogram", text)
+        self.assertIn("# TYPE namecard_queued_uploads gauge", text)
+        self.assertIn("\nnamecard_queued_uploads 0\n", text)
 
     def test_one_connection_carries_many_requests(self):
         connection = self.server.connection()
@@ -295,11 +296,8 @@ class CardRoutesTest(ServerTestCase):
         self.server.get("/card.bmp?template=7")
         self.server.get("/healthz")
         # The line is written once the answer has gone out: the client may read it first.
-        deadline = time.monotonic() + 10
+        self.server.wait_for_stderr(rb"(?m)^GET /healthz ")
         log = self.server.stderr_bytes().decode()
-        while "GET /healthz" not in log and time.monotonic() < deadline:
-            time.sleep(0.05)
-            log = self.server.stderr_bytes().decode()
         self.assertNotIn("Secretname", log)
         self.assertNotIn("colour", log)
         self.assertRegex(log, r"(?m)^GET /card\.png 200 \d+ [\d.]+ms$")

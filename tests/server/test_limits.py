@@ -6,6 +6,7 @@ import time
 import unittest
 
 from serverprocess import REQUEST_TIMEOUT, ServerTestCase, card_target, in_parallel
+from test_upload import form
 
 
 class LimitsTest(ServerTestCase):
@@ -94,6 +95,38 @@ class LimitsTest(ServerTestCase):
                 self.assertIn("try again", body.decode())
         # The queue empties again.
         self.assertEqual(server.get(card_target(nickname="later"))[0], 200)
+
+    def test_past_the_upload_queue_the_answer_is_429_and_cards_are_still_drawn(self):
+        # A picture of 16 million pixels takes the one upload worker a while to decode.
+        import io
+        from PIL import Image
+        photo = io.BytesIO()
+        Image.linear_gradient("L").resize((4000, 4000)).convert("RGB").save(
+            photo, "PNG", compress_level=1)
+        server = self.start_server("--upload-threads", "1", "--max-upload-queue", "2")
+
+        def upload(number):
+            route, fields = (("/avatar", [("template", "1")]) if number % 2 else
+                             ("/card", [("nickname", "u%d" % number)]))
+            content_type, body = form(fields, [("avatar", "big.png", photo.getvalue())])
+            return lambda: server.request("POST", route, body=body,
+                                          headers={"Content-Type": content_type})
+
+        answers = in_parallel([upload(number) for number in range(12)] +
+                              [lambda: server.get(card_target(nickname="meanwhile"))])
+        statuses = sorted(status for status, _, _ in answers[:-1])
+        self.assertEqual(set(statuses), {200, 429})
+        for status, headers, _ in answers[:-1]:
+            if status == 429:
+                self.assertEqual(headers["retry-after"], "1")
+                self.assertEqual(headers["cache-control"], "no-store")
+        # Cards are drawn by the other workers.
+        self.assertEqual(answers[-1][0], 200)
+        # Every upload answered: the queue empties (its gauge may lag the last answer).
+        deadline = time.monotonic() + REQUEST_TIMEOUT
+        while server.metric("namecard_queued_uploads") != 0:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.02)
 
     def test_past_the_connection_cap_the_answer_is_503(self):
         server = self.start_server("--max-connections", "2")
