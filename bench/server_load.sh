@@ -10,7 +10,7 @@ build=${1:-build}
 seconds=${2:-15}
 connections=${3:-64}
 server=$build/bin/namecard-server
-target="/card.png?nickname=%E5%B0%8F%E6%98%8E&forum=bench&qq=10001"
+target="/card.png?nickname=%E5%B0%8F%E6%98%8E&forum=bench&qq=10001&template=1"
 
 work=$(mktemp -d)
 pids=()

@@ -5,7 +5,6 @@
 #include <QImageWriter>
 
 #include "card/paint/PaintBuffer.h"
-#include "pictures/decoders/DecodeError.h"
 #include "server/request/Multipart.h"
 
 namespace server {
@@ -47,11 +46,6 @@ QImage unpremultiplied(const QImage& stretched) {
         }
     }
     return plain;
-}
-
-std::string decodeProblem(pictures::DecodeError error) {
-    return std::string(pictures::decodeErrorMessage(error)) + " (" +
-           std::string(pictures::decodeErrorName(error)) + ")";
 }
 
 }  // namespace
@@ -125,7 +119,8 @@ Reply boxSizedAvatarReply(const CardMaker& maker, const card::CardTemplate& card
     const pictures::DecodeResult decoded =
         maker.decodeAvatar(upload.templateNumber, {data, upload.file.size()});
     if (!decoded.picture) {
-        return errorReply(422, "the avatar gives no picture: " + decodeProblem(decoded.error));
+        return errorReply(422,
+                          "the avatar gives no picture: " + maker.avatarProblem(decoded.error));
     }
     const QByteArray png =
         avatarAtBoxSize(*decoded.picture, card.avatarWidth, card.avatarHeight, smoothScaling);

@@ -3,19 +3,31 @@
 #include "card/Templates.h"
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
+#include "pictures/decoders/DecodeError.h"
 #include "pictures/decoders/LoadPicture.h"
 
 namespace server {
 
-CardMaker::CardMaker(const card::CardRenderer& renderer, PngEncoding png)
-    : renderer_(renderer), png_(png) {
+CardMaker::CardMaker(const card::CardRenderer& renderer, PngEncoding png,
+                     std::uint64_t maxAvatarPixels)
+    : renderer_(renderer), png_(png), maxAvatarPixels_(maxAvatarPixels) {
     card::fillBuiltInTemplates(templates_);
 }
 
 pictures::DecodeResult CardMaker::decodeAvatar(int templateNumber,
                                                std::span<const std::uint8_t> bytes) const {
     const card::CardTemplate& card = templates_.at(static_cast<std::size_t>(templateNumber - 1));
-    return pictures::decodeBytes(bytes, {card.avatarWidth, card.avatarHeight});
+    return pictures::decodeBytes(bytes, {card.avatarWidth, card.avatarHeight}, maxAvatarPixels_);
+}
+
+std::string CardMaker::avatarProblem(pictures::DecodeError error) const {
+    std::string problem = std::string(pictures::decodeErrorMessage(error)) + " (" +
+                          std::string(pictures::decodeErrorName(error)) + ")";
+    if (error == pictures::DecodeError::TooManyPixels) {
+        problem += "; this service takes avatars of at most " + std::to_string(maxAvatarPixels_) +
+                   " pixels";
+    }
+    return problem;
 }
 
 QByteArray CardMaker::make(const CardFields& fields, CardFormat format, AvatarChoice avatar) const {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "card/CardRenderer.h"
 #include "card/CardTemplate.h"
@@ -24,11 +25,16 @@ class CardMaker {
   public:
     // Make it on the main thread (the renderer reads the application's settings); use it from
     // any thread.
-    CardMaker(const card::CardRenderer& renderer, PngEncoding png);
+    // Avatars whose header declares more than `maxAvatarPixels` are refused unread.
+    CardMaker(const card::CardRenderer& renderer, PngEncoding png, std::uint64_t maxAvatarPixels);
 
     // The avatar file's bytes decoded as template `templateNumber` draws it.
     pictures::DecodeResult decodeAvatar(int templateNumber,
                                         std::span<const std::uint8_t> bytes) const;
+
+    // Why an avatar gave no picture (or came cut short), in one line: the decoder's reason and
+    // its name, and the service's own cap when that was the reason.
+    std::string avatarProblem(pictures::DecodeError error) const;
 
     // The encoded card; empty only if encoding failed.
     QByteArray make(const CardFields& fields, CardFormat format, AvatarChoice avatar) const;
@@ -37,6 +43,7 @@ class CardMaker {
     const card::CardRenderer& renderer_;
     card::TemplateList templates_;
     PngEncoding png_;
+    std::uint64_t maxAvatarPixels_;
 };
 
 }  // namespace server

@@ -1,42 +1,52 @@
-// The service's routes: the card by query (GET /card.png, /card.bmp), by upload (POST /card),
-// /healthz and /metrics. Each request is answered at once or gives a render to run on a worker.
+// The service's routes, in one table: the card by query (GET /card.png, /card.bmp), by upload
+// (POST /card), the page and its avatar upload, /sign, /healthz and /metrics. Each request is
+// answered at once or gives work to run on one of the server's pools.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "server/CardMaker.h"
+#include "server/Handling.h"
 #include "server/Metrics.h"
 #include "server/PageRoutes.h"
 #include "server/Reply.h"
 #include "server/ServerOptions.h"
+#include "server/UrlSigner.h"
 #include "server/request/AvatarFile.h"
 
 namespace server {
 
-struct Handling {
-    std::string route;              // the metrics' name for the route
-    std::optional<Reply> reply;     // the answer, when no render is needed
-    std::function<Reply()> render;  // otherwise: makes the answer, on any thread
-};
-
 class CardService {
   public:
-    // `avatarFolder`: the opened --avatar-root, if any.
+    // `avatarFolder`: the opened --avatar-root, if any; `signer`: with --url-key.
     CardService(const ServerOptions& options, const CardMaker& maker, Metrics& metrics,
-                std::optional<UniqueFd> avatarFolder);
+                std::optional<UniqueFd> avatarFolder, std::optional<UrlSigner> signer);
 
-    Handling handle(const RequestView& request) const;
+    // Takes the request's body: work on another thread may keep it.
+    Handling handle(Request& request) const;
 
   private:
-    Handling cardByQuery(const RequestView& request, std::string route, CardFormat format) const;
-    Handling cardByUpload(const RequestView& request) const;
+    struct Route;
+    static const Route routes[];
+
+    Handling pngByQuery(Request& request) const;
+    Handling bmpByQuery(Request& request) const;
+    Handling cardByQuery(const Request& request, CardFormat format) const;
+    Reply cardWithFolderAvatar(const CardFields& fields, CardFormat format,
+                               const std::string& ifNoneMatch, long long maxAge) const;
+    Handling cardByUpload(Request& request) const;
+    Handling avatarUpload(Request& request) const;
+    Handling page(Request& request) const;
+    Handling signedQuery(Request& request) const;
+    Handling health(Request& request) const;
+    Handling metrics(Request& request) const;
 
     const ServerOptions& options_;
     const CardMaker& maker_;
     Metrics& metrics_;
     std::optional<UniqueFd> avatarFolder_;
+    std::optional<UrlSigner> signer_;
     std::string version_;  // of the cards: the program's, and the PNG encoding
     PageRoutes pages_;     // the card maker page and its avatar upload
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -13,7 +14,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 namespace server {
@@ -26,8 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A GET or HEAD has no business sending more than this.
-constexpr std::size_t maxOtherBody = 64 * 1024;
 // After the last answer on a connection, how long to swallow what the client still sends, so
 // that the kernel does not reset the connection before the client has read the answer.
 constexpr auto lingerTime = std::chrono::seconds(1);
@@ -36,6 +37,53 @@ constexpr std::size_t firstReadBytes = 4096;
 
 std::string_view view(beast::string_view text) {
     return {text.data(), text.size()};
+}
+
+// The Date header's value for now, in the one form HTTP allows (never the locale's names).
+const std::string& httpDate() {
+    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // Made once a second, on the I/O thread only.
+    static std::time_t made = -1;
+    static std::string text;
+    const std::time_t now = std::time(nullptr);
+    if (now != made) {
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                      days[utc.tm_wday % 7], utc.tm_mday, months[utc.tm_mon % 12],
+                      utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        text = buffer;
+        made = now;
+    }
+    return text;
+}
+
+// The path and query of a request target: an origin-form target as it is, an absolute-form
+// one ("http://host/path?query", as proxies may send) without its scheme and host. None for
+// anything else.
+std::optional<std::string_view> originForm(std::string_view target) {
+    if (target.starts_with('/')) {
+        return target;
+    }
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        const std::string_view head = target.substr(0, scheme.size());
+        if (beast::iequals(beast::string_view(head.data(), head.size()),
+                           beast::string_view(scheme.data(), scheme.size()))) {
+            const std::string_view rest = target.substr(scheme.size());
+            const std::size_t slash = rest.find_first_of("/?");
+            if (slash == std::string_view::npos) {
+                return std::string_view("/");
+            }
+            if (rest[slash] == '?') {
+                return std::nullopt;  // "http://host?x" names no path
+            }
+            return rest.substr(slash);
+        }
+    }
+    return std::nullopt;
 }
 
 void writeAccessLine(std::string_view method, std::string_view path, int status, std::size_t bytes,
@@ -58,7 +106,9 @@ struct Shared {
     const CardService& service;
     Metrics& metrics;
     net::io_context& io;
-    net::thread_pool& pool;
+    net::thread_pool& renders;
+    net::thread_pool& uploads;
+    std::size_t bodyBytesHeld = 0;  // reserved by the requests whose bodies are in memory
     bool stopping = false;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 };
@@ -150,19 +200,57 @@ class Session : public std::enable_shared_from_this<Session> {
             refuse(503, "too many connections; try again");
             return;
         }
-        if (request.method() != http::verb::post) {
-            parser_->body_limit(maxOtherBody);
+        if (std::optional<std::string> problem = headerProblem()) {
+            refuse(400, std::move(*problem));
+            return;
         }
         if (parser_->is_done()) {
             process();
             return;
         }
-        if (beast::iequals(request[http::field::expect], "100-continue")) {
+        // A body is held in memory until its answer has gone: all of them together stay
+        // within the budget, counted from what the header promises.
+        const std::size_t promised = parser_->content_length()
+                                         ? static_cast<std::size_t>(*parser_->content_length())
+                                         : shared_.options.maxUploadBytes;
+        if (shared_.bodyBytesHeld + promised > shared_.options.maxBodyMemoryBytes) {
+            refuse(503, "too many uploads are arriving; try again");
+            return;
+        }
+        bodyBytesHeld_ = promised;
+        shared_.bodyBytesHeld += promised;
+        // Only an HTTP/1.1 client knows to wait for an interim answer.
+        if (request.version() == 11 &&
+            beast::iequals(request[http::field::expect], "100-continue")) {
             continue_.emplace(http::status::continue_, request.version());
+            setDate(*continue_);
             http::async_write(stream_, *continue_, bound(&Session::onContinueSent));
             return;
         }
         readBody();
+    }
+
+    // Why a request whose header has arrived cannot be served, none when it may be. Each of
+    // these closes the connection: what follows on it can no longer be told apart.
+    std::optional<std::string> headerProblem() {
+        const auto& request = parser_->get();
+        // Host tells which site a request is for: HTTP/1.1 needs exactly one.
+        if (request.version() >= 11 && request.count(http::field::host) != 1) {
+            return "an HTTP/1.1 request needs exactly one Host header";
+        }
+        // Without chunked as the last coding the body's end cannot be found, and its bytes
+        // would be read as the next request.
+        if (request.count(http::field::transfer_encoding) > 0 && !parser_->chunked()) {
+            return "the body's last transfer coding must be chunked";
+        }
+        if (request.method() != http::verb::post &&
+            (parser_->chunked() || parser_->content_length().value_or(0) > 0)) {
+            return "only POST requests carry a body";
+        }
+        if (!originForm(view(request.target()))) {
+            return "the request target must be a path";
+        }
+        return std::nullopt;
     }
 
     void onContinueSent(beast::error_code error, std::size_t) {
@@ -193,41 +281,51 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void process() {
         state_ = State::Working;
-        const auto& request = parser_->get();
-        const RequestView requestView{view(request.method_string()), view(request.target()),
-                                      view(request[http::field::if_none_match]),
-                                      view(request[http::field::content_type]), request.body()};
-        Handling handling = shared_.service.handle(requestView);
+        auto& request = parser_->get();
+        Request owned{view(request.method_string()), *originForm(view(request.target())),
+                      view(request[http::field::if_none_match]),
+                      view(request[http::field::content_type]), std::move(request.body())};
+        Handling handling = shared_.service.handle(owned);
         route_ = std::move(handling.route);
         if (handling.reply) {
             send(std::move(*handling.reply));
         } else {
-            startRender(std::move(handling.render));
+            startWork(std::move(handling.work), handling.pool);
         }
     }
 
-    void startRender(std::function<Reply()> render) {
-        if (shared_.metrics.queuedRenders.fetch_add(1) >= shared_.options.maxQueuedRenders) {
-            --shared_.metrics.queuedRenders;
-            send(unavailableReply("too many cards are being made; try again"));
+    void startWork(std::function<Reply()> work, WorkPool pool) {
+        const bool upload = pool == WorkPool::Upload;
+        std::atomic<int>& queued =
+            upload ? shared_.metrics.queuedUploads : shared_.metrics.queuedRenders;
+        const int limit =
+            upload ? shared_.options.maxQueuedUploads : shared_.options.maxQueuedRenders;
+        if (queued.fetch_add(1) >= limit) {
+            --queued;
+            send(upload ? busyReply("too many pictures are being read; try again")
+                        : unavailableReply("too many cards are being made; try again"));
             return;
         }
-        net::post(shared_.pool, [self = shared_from_this(), render = std::move(render),
-                                 work = net::make_work_guard(shared_.io)]() mutable {
-            Reply reply;
-            try {
-                reply = render();
-            } catch (const std::exception& exception) {
-                reply =
-                    errorReply(500, std::string("the card could not be made: ") + exception.what());
-            }
-            --self->shared_.metrics.queuedRenders;
-            net::io_context& io = self->shared_.io;
-            // The session is left to the I/O thread as a whole: it must not end here.
-            net::post(io, [self = std::move(self), reply = std::move(reply)]() mutable {
-                self->send(std::move(reply));
-            });
-        });
+        net::post(upload ? shared_.uploads : shared_.renders,
+                  [self = shared_from_this(), work = std::move(work), &queued,
+                   guard = net::make_work_guard(shared_.io)]() mutable {
+                      Reply reply;
+                      try {
+                          reply = work();
+                      } catch (const std::exception& exception) {
+                          reply = errorReply(
+                              500, std::string("the card could not be made: ") + exception.what());
+                      }
+                      // What the work kept (an upload's body among it) goes now, not on the
+                      // I/O thread.
+                      work = nullptr;
+                      --queued;
+                      net::io_context& io = self->shared_.io;
+                      // The session is left to the I/O thread as a whole: it must not end here.
+                      net::post(io, [self = std::move(self), reply = std::move(reply)]() mutable {
+                          self->send(std::move(reply));
+                      });
+                  });
     }
 
     // Answers and closes without reading the rest of the request.
@@ -247,6 +345,7 @@ class Session : public std::enable_shared_from_this<Session> {
         http::response<http::string_body> response{static_cast<http::status>(reply.status),
                                                    version};
         response.set(http::field::server, "namecard-server");
+        setDate(response);
         if (!reply.contentType.empty()) {
             response.set(http::field::content_type, reply.contentType);
         }
@@ -314,7 +413,8 @@ class Session : public std::enable_shared_from_this<Session> {
         if (parser_ && parser_->is_header_done()) {
             const auto& request = parser_->get();
             method_ = view(request.method_string());
-            const std::string_view target = view(request.target());
+            const std::string_view target =
+                originForm(view(request.target())).value_or(std::string_view("-"));
             // Never the query: it holds the member's texts.
             path_ = target.substr(0, target.find('?'));
         } else {
@@ -323,7 +423,14 @@ class Session : public std::enable_shared_from_this<Session> {
         }
     }
 
+    template <class Message>
+    static void setDate(Message& message) {
+        message.set(http::field::date, httpDate());
+    }
+
     void finishRequest() {
+        shared_.bodyBytesHeld -= bodyBytesHeld_;
+        bodyBytesHeld_ = 0;
         if (inFlight_) {
             inFlight_ = false;
             --shared_.metrics.inFlight;
@@ -343,6 +450,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool keepAlive_ = false;
     int status_ = 0;
     std::size_t bodyBytes_ = 0;
+    std::size_t bodyBytesHeld_ = 0;  // this request's share of Shared::bodyBytesHeld
     std::string method_;
     std::string path_;
     std::string route_;
@@ -355,10 +463,13 @@ class HttpServer::Impl {
   public:
     Impl(const ServerOptions& options, const CardService& service, Metrics& metrics)
         : options_(options),
-          pool_(static_cast<std::size_t>(options.threads)),
-          shared_{options, service, metrics, io_, pool_, false, {}},
+          renders_(static_cast<std::size_t>(options.threads)),
+          uploads_(static_cast<std::size_t>(options.uploadThreads)),
+          shared_{options, service, metrics, io_, renders_, uploads_, 0, false, {}},
           acceptor_(io_),
-          signals_(io_, SIGTERM, SIGINT),
+          // A hang-up (the terminal closed, or a reload asked of a service that has nothing to
+          // reload) ends the server as gently as a stop.
+          signals_(io_, SIGTERM, SIGINT, SIGHUP),
           retry_(io_) {}
 
     int run() {
@@ -372,7 +483,8 @@ class HttpServer::Impl {
         });
         accept();
         io_.run();
-        pool_.join();
+        renders_.join();
+        uploads_.join();
         std::fprintf(stderr, "namecard-server: stopped\n");
         return 0;
     }
@@ -460,7 +572,8 @@ class HttpServer::Impl {
 
     const ServerOptions& options_;
     net::io_context io_{1};
-    net::thread_pool pool_;
+    net::thread_pool renders_;
+    net::thread_pool uploads_;
     Shared shared_;
     tcp::acceptor acceptor_;
     net::signal_set signals_;

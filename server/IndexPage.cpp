@@ -1,11 +1,12 @@
 #include "server/IndexPage.h"
 
 #include <QString>
-#include <QUrlQuery>
 
 #include "card/CardTexts.h"
 #include "card/Templates.h"
+#include "server/UrlSigner.h"
 #include "server/request/CardFields.h"
+#include "server/request/CardQuery.h"
 
 namespace server {
 
@@ -38,15 +39,14 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-std::string sampleQuery() {
-    QUrlQuery query;
+// The first card the page shows: the sample texts, at their one address.
+std::string sampleQuery(const UrlSigner* signer) {
+    CardFields fields;
     for (int row = 0; row < card::rowCount; ++row) {
-        query.addQueryItem(QString::fromUtf8(textFieldNames[row].data(),
-                                             static_cast<qsizetype>(textFieldNames[row].size())),
-                           card::sampleTexts()[row]);
+        fields.texts[static_cast<std::size_t>(row)] = utf8(card::sampleTexts()[row]);
     }
-    query.addQueryItem(QStringLiteral("template"), QStringLiteral("1"));
-    return utf8(query.query(QUrl::FullyEncoded));
+    const std::string query = canonicalCardQuery(fields);
+    return signer ? query + "&sig=" + signer->sign(query) : query;
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ std::string indexPage(std::string_view pageTemplate, const IndexPageSettings& se
                    escapeHtml(utf8(card::rowCaptions()[row])));
     }
     replaceAll(page, "{{sampleNickname}}", escapeHtml(utf8(card::sampleTexts()[0])));
-    replaceAll(page, "{{sampleQuery}}", escapeHtml(sampleQuery()));
+    replaceAll(page, "{{sampleQuery}}", escapeHtml(sampleQuery(settings.signer)));
     replaceAll(page, "{{maxBytes}}", std::to_string(maxTextBytes));
 
     std::string options;
@@ -112,6 +112,7 @@ std::string indexPage(std::string_view pageTemplate, const IndexPageSettings& se
         publicUrl += '/';  // the page appends "card.png?..."
     }
     replaceAll(page, "{{publicUrl}}", escapeHtml(publicUrl));
+    replaceAll(page, "{{signed}}", settings.signer ? "yes" : "no");
     return page;
 }
 

@@ -10,12 +10,16 @@
 
 namespace server {
 
+class UrlSigner;
+
 struct IndexPageSettings {
     const card::TemplateList* templates = nullptr;
     // Where forums fetch cards from ("https://cards.example.org/"); the signature codes are
     // offered only with it and an avatar folder.
     std::string publicUrl;
     bool hasAvatarFolder = false;
+    // With signed card addresses: the page asks /sign, and its first card is signed here.
+    const UrlSigner* signer = nullptr;
 };
 
 std::string indexPage(std::string_view pageTemplate, const IndexPageSettings& settings);

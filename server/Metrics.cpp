@@ -67,6 +67,8 @@ std::string Metrics::text() const {
     out += "namecard_open_connections " + std::to_string(openConnections.load()) + '\n';
     describe(out, "namecard_queued_renders", "gauge", "Renders waiting or running.");
     out += "namecard_queued_renders " + std::to_string(queuedRenders.load()) + '\n';
+    describe(out, "namecard_queued_uploads", "gauge", "Uploaded pictures waiting or decoding.");
+    out += "namecard_queued_uploads " + std::to_string(queuedUploads.load()) + '\n';
     return out;
 }
 

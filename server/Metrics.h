@@ -22,6 +22,7 @@ class Metrics {
     std::atomic<int> inFlight{0};
     std::atomic<int> openConnections{0};
     std::atomic<int> queuedRenders{0};
+    std::atomic<int> queuedUploads{0};
 
     // The whole exposition, ending in a newline.
     std::string text() const;

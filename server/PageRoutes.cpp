@@ -1,11 +1,11 @@
 #include "server/PageRoutes.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "card/Templates.h"
 #include "card/paint/PaintBuffer.h"
 #include "server/AvatarUpload.h"
-#include "server/CardService.h"
 #include "server/IndexPage.h"
 #include "server/PageFiles.h"
 #include "server/request/EntityTag.h"
@@ -46,16 +46,14 @@ std::string contentTag(std::string_view bytes) {
     return text;
 }
 
-Handling answered(std::string route, Reply reply) {
-    return {std::move(route), std::move(reply), {}};
-}
-
 }  // namespace
 
-PageRoutes::PageRoutes(const ServerOptions& options, const CardMaker& maker)
+PageRoutes::PageRoutes(const ServerOptions& options, const CardMaker& maker,
+                       const UrlSigner* signer)
     : maker_(maker), smoothScaling_(paint::smoothScalingOnScreen()) {
     card::fillBuiltInTemplates(templates_);
-    const IndexPageSettings settings{&templates_, options.publicUrl, !options.avatarRoot.empty()};
+    const IndexPageSettings settings{&templates_, options.publicUrl, !options.avatarRoot.empty(),
+                                     signer};
     for (const PageFile& file : embeddedPageFiles()) {
         File served;
         if (file.name == "index.html") {
@@ -71,30 +69,13 @@ PageRoutes::PageRoutes(const ServerOptions& options, const CardMaker& maker)
     }
 }
 
-std::optional<Handling> PageRoutes::handle(const RequestView& request) const {
-    const std::string_view path = request.target.substr(0, request.target.find('?'));
-    if (path == "/avatar") {
-        if (request.method != "POST") {
-            Reply reply = errorReply(405, "method not allowed");
-            reply.add("Allow", "POST");
-            return answered("avatar", std::move(reply));
-        }
-        return avatarUpload(request);
-    }
-    if (path != "/" && !path.starts_with("/page/")) {
-        return std::nullopt;
-    }
+Reply PageRoutes::file(std::string_view path, std::string_view ifNoneMatch) const {
     for (const File& file : files_) {
         if (file.path != path) {
             continue;
         }
-        if (request.method != "GET" && request.method != "HEAD") {
-            Reply reply = errorReply(405, "method not allowed");
-            reply.add("Allow", "GET, HEAD");
-            return answered("page", std::move(reply));
-        }
         Reply reply;
-        if (!request.ifNoneMatch.empty() && ifNoneMatchHolds(request.ifNoneMatch, file.tag)) {
+        if (!ifNoneMatch.empty() && ifNoneMatchHolds(ifNoneMatch, file.tag)) {
             reply.status = 304;
         } else {
             reply.contentType = file.contentType;
@@ -108,23 +89,24 @@ std::optional<Handling> PageRoutes::handle(const RequestView& request) const {
             reply.add("Content-Security-Policy", contentSecurityPolicy);
             reply.add("Referrer-Policy", "no-referrer");
         }
-        return answered("page", std::move(reply));
+        return reply;
     }
-    return answered("page", errorReply(404, "no such page"));
+    return errorReply(404, "no such page");
 }
 
-Handling PageRoutes::avatarUpload(const RequestView& request) const {
-    AvatarUpload upload = parseAvatarUpload(request.contentType, request.body);
+Handling PageRoutes::avatarUpload(Request& request) const {
+    // The work keeps the body that the parsed form points into.
+    auto body = std::make_shared<const std::string>(std::move(request.body));
+    AvatarUpload upload = parseAvatarUpload(request.contentType, *body);
     if (!upload.ok()) {
         return answered("avatar", errorReply(400, upload.error));
     }
     const card::CardTemplate& card =
         templates_.at(static_cast<std::size_t>(upload.templateNumber - 1));
-    // The body outlives the work: the session keeps its request until the answer is sent.
-    auto work = [this, &card, upload]() {
+    auto work = [this, &card, upload, body]() {
         return boxSizedAvatarReply(maker_, card, upload, smoothScaling_);
     };
-    return {"avatar", std::nullopt, std::move(work)};
+    return worked("avatar", std::move(work), WorkPool::Upload);
 }
 
 }  // namespace server

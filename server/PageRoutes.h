@@ -2,26 +2,30 @@
 // POST /avatar (an avatar decoded once at its box size, for the page's previews).
 #pragma once
 
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "card/CardTemplate.h"
 #include "server/CardMaker.h"
+#include "server/Handling.h"
 #include "server/Reply.h"
 #include "server/ServerOptions.h"
+#include "server/UrlSigner.h"
 
 namespace server {
-
-struct Handling;
 
 class PageRoutes {
   public:
     // Make it on the main thread, as the card maker.
-    PageRoutes(const ServerOptions& options, const CardMaker& maker);
+    // `signer`: with signed card addresses, else null.
+    PageRoutes(const ServerOptions& options, const CardMaker& maker, const UrlSigner* signer);
 
-    // The handling of a request for one of these routes; none for any other path.
-    std::optional<Handling> handle(const RequestView& request) const;
+    // GET or HEAD of "/" or "/page/NAME": the file, 304, or 404.
+    Reply file(std::string_view path, std::string_view ifNoneMatch) const;
+
+    // POST /avatar: the decoding of the uploaded file, as work for the upload pool.
+    Handling avatarUpload(Request& request) const;
 
   private:
     struct File {
@@ -30,8 +34,6 @@ class PageRoutes {
         std::string body;
         std::string tag;  // ETag, quotes included
     };
-
-    Handling avatarUpload(const RequestView& request) const;
 
     const CardMaker& maker_;
     card::TemplateList templates_;

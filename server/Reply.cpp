@@ -18,4 +18,10 @@ Reply unavailableReply(std::string reason) {
     return reply;
 }
 
+Reply busyReply(std::string reason) {
+    Reply reply = errorReply(429, std::move(reason));
+    reply.add("Retry-After", "1");
+    return reply;
+}
+
 }  // namespace server

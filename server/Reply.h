@@ -9,12 +9,19 @@
 
 namespace server {
 
-struct RequestView {
+struct Request {
     std::string_view method;  // GET, HEAD, POST, ...
-    std::string_view target;  // the path and the query
+    std::string_view target;  // the path and the query (an absolute-form target's, too)
     std::string_view ifNoneMatch;
     std::string_view contentType;
-    std::string_view body;
+    std::string body;  // the request's own: work on another thread may keep it
+
+    std::string_view path() const { return target.substr(0, target.find('?')); }
+    std::string_view query() const {
+        const std::size_t question = target.find('?');
+        return question == std::string_view::npos ? std::string_view()
+                                                  : target.substr(question + 1);
+    }
 };
 
 struct Reply {
@@ -33,5 +40,8 @@ Reply errorReply(int status, std::string reason);
 
 // 503 with the seconds after which to try again.
 Reply unavailableReply(std::string reason);
+
+// 429 with the seconds after which to try again: this kind of work is queued full.
+Reply busyReply(std::string reason);
 
 }  // namespace server

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QThread>
+#include <limits>
 
 namespace server {
 
@@ -38,7 +39,8 @@ template <class Number>
 bool positive(const QString& text, Number& value, long long lowest = 1) {
     bool ok = false;
     const long long number = text.toLongLong(&ok);
-    if (!ok || number < lowest) {
+    if (!ok || number < lowest ||
+        static_cast<unsigned long long>(number) > std::numeric_limits<Number>::max()) {
         return false;
     }
     value = static_cast<Number>(number);
@@ -53,6 +55,15 @@ bool milliseconds(const QString& text, std::chrono::milliseconds& value) {
     }
     value = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     return value.count() > 0;
+}
+
+template <class Number>
+QString number(Number value) {
+    return QString::number(value);
+}
+
+QString seconds(std::chrono::milliseconds value) {
+    return QString::number(static_cast<double>(value.count()) / 1000.0);
 }
 
 ParsedOptions usage(const QString& message) {
@@ -80,30 +91,56 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
     const auto publicUrl = valueOption(
         "public-url", "Address the forums reach this service at, for the page's signature codes.",
         "URL");
-    const auto maxAge = valueOption("max-age", "Seconds a card may be cached.", "SECONDS", "86400");
-    const auto maxUpload =
-        valueOption("max-upload", "Largest POST body in bytes.", "BYTES", "10485760");
-    const auto maxConnections =
-        valueOption("max-connections", "Open connections at most.", "N", "1024");
+    const auto urlKey = valueOption(
+        "url-key",
+        "File of keys (one a line, the first signs): card addresses must carry sig=, an HMAC "
+        "of their canonical query.",
+        "FILE");
+    const auto maxAge = valueOption("max-age", "Seconds a card may be cached.", "SECONDS",
+                                    number(limits::maxAgeSeconds));
+    const auto maxUpload = valueOption("max-upload", "Largest POST body in bytes.", "BYTES",
+                                       number(limits::uploadBytes));
+    const auto maxBodyMemory = valueOption(
+        "max-body-memory", "Request bodies held at once, in bytes; past it a new body gets 503.",
+        "BYTES", number(limits::bodyMemoryBytes));
+    const auto maxAvatarPixels = valueOption(
+        "max-avatar-pixels", "Largest avatar in pixels; a larger one is refused unread.", "N",
+        number(limits::avatarPixels));
+    const auto maxConnections = valueOption("max-connections", "Open connections at most.", "N",
+                                            number(limits::connections));
     const auto maxQueue =
-        valueOption("max-queue", "Renders waiting or running at most; past it 503.", "N", "256");
-    const auto readTimeout = valueOption(
-        "read-timeout", "Seconds to receive a request's headers, and its body.", "SECONDS", "10");
-    const auto writeTimeout =
-        valueOption("write-timeout", "Seconds to send a response.", "SECONDS", "10");
+        valueOption("max-queue", "Renders waiting or running at most; past it 503.", "N",
+                    number(limits::queuedRenders));
+    const auto uploadThreads =
+        valueOption("upload-threads", "Uploaded avatars decoded at once, apart from the renders.",
+                    "N", number(limits::uploadThreads));
+    const auto maxUploadQueue =
+        valueOption("max-upload-queue", "Uploads waiting or decoding at most; past it 429.", "N",
+                    number(limits::queuedUploads));
+    const auto readTimeout =
+        valueOption("read-timeout", "Seconds to receive a request's headers, and its body.",
+                    "SECONDS", seconds(limits::readTimeout));
+    const auto writeTimeout = valueOption("write-timeout", "Seconds to send a response.", "SECONDS",
+                                          seconds(limits::writeTimeout));
     const auto idleTimeout =
-        valueOption("idle-timeout", "Seconds a kept-alive connection may wait.", "SECONDS", "30");
+        valueOption("idle-timeout", "Seconds a kept-alive connection may wait.", "SECONDS",
+                    seconds(limits::idleTimeout));
     const auto png = valueOption("png", "PNG encoding: fast or small.", "fast|small", "fast");
     const QCommandLineOption quiet(QStringLiteral("no-access-log"),
                                    QStringLiteral("Write no line per request on stderr."));
-    parser.addOptions({help, version, listen, threads, avatarRoot, publicUrl, maxAge, maxUpload,
-                       maxConnections, maxQueue, readTimeout, writeTimeout, idleTimeout, png,
-                       quiet});
+    parser.addOptions(
+        {help,     version,       listen,         threads,       avatarRoot,      publicUrl,
+         urlKey,   maxAge,        maxUpload,      maxBodyMemory, maxAvatarPixels, maxConnections,
+         maxQueue, uploadThreads, maxUploadQueue, readTimeout,   writeTimeout,    idleTimeout,
+         png,      quiet});
     if (!parser.parse(arguments)) {
         return usage(parser.errorText());
     }
     if (parser.isSet(help)) {
-        return {std::nullopt, 0, parser.helpText()};
+        // Without an application object Qt cannot know the program's name.
+        return {std::nullopt, 0,
+                parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                          QStringLiteral("namecard-server"))};
     }
     if (parser.isSet(version)) {
         return {std::nullopt, 0, QStringLiteral("namecard-server %1\n").arg(NAMECARD_VERSION)};
@@ -121,15 +158,21 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
     }
     options.avatarRoot = parser.value(avatarRoot).toStdString();
     options.publicUrl = parser.value(publicUrl).toStdString();
+    options.urlKeyFile = parser.value(urlKey).toStdString();
     if (!positive(parser.value(maxAge), options.maxAgeSeconds, 0)) {
         return usage(QStringLiteral("--max-age wants a number of seconds"));
     }
     if (!positive(parser.value(maxUpload), options.maxUploadBytes) ||
+        !positive(parser.value(maxBodyMemory), options.maxBodyMemoryBytes) ||
+        !positive(parser.value(maxAvatarPixels), options.maxAvatarPixels) ||
         !positive(parser.value(maxConnections), options.maxConnections) ||
-        !positive(parser.value(maxQueue), options.maxQueuedRenders)) {
+        !positive(parser.value(maxQueue), options.maxQueuedRenders) ||
+        !positive(parser.value(uploadThreads), options.uploadThreads) ||
+        !positive(parser.value(maxUploadQueue), options.maxQueuedUploads)) {
         return usage(
-            QStringLiteral("--max-upload, --max-connections and --max-queue want a "
-                           "number from 1"));
+            QStringLiteral("--max-upload, --max-body-memory, --max-avatar-pixels, "
+                           "--max-connections, --max-queue, --upload-threads and "
+                           "--max-upload-queue want a number from 1"));
     }
     if (!milliseconds(parser.value(readTimeout), options.readTimeout) ||
         !milliseconds(parser.value(writeTimeout), options.writeTimeout) ||

@@ -4,10 +4,12 @@
 #include <QStringList>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "pictures/PngExport.h"
+#include "server/Limits.h"
 
 namespace server {
 
@@ -19,14 +21,19 @@ struct ServerOptions {
     int threads = 0;             // renders at once; 0: one per core
     std::string avatarRoot;      // empty: no avatar folder, so no avatar parameter
     std::string publicUrl;       // where forums fetch the cards (the page's signature codes)
-    long long maxAgeSeconds = 24 * 60 * 60;
-    std::size_t maxUploadBytes = 10 * 1024 * 1024;
-    std::size_t maxHeaderBytes = 8 * 1024;
-    int maxConnections = 1024;
-    int maxQueuedRenders = 256;
-    std::chrono::milliseconds readTimeout{10'000};
-    std::chrono::milliseconds writeTimeout{10'000};
-    std::chrono::milliseconds idleTimeout{30'000};
+    std::string urlKeyFile;      // empty: card addresses need no signature
+    long long maxAgeSeconds = limits::maxAgeSeconds;
+    std::size_t maxUploadBytes = limits::uploadBytes;
+    std::size_t maxHeaderBytes = limits::headerBytes;
+    std::size_t maxBodyMemoryBytes = limits::bodyMemoryBytes;
+    int maxConnections = limits::connections;
+    int maxQueuedRenders = limits::queuedRenders;
+    int uploadThreads = limits::uploadThreads;
+    int maxQueuedUploads = limits::queuedUploads;
+    std::uint64_t maxAvatarPixels = limits::avatarPixels;
+    std::chrono::milliseconds readTimeout = limits::readTimeout;
+    std::chrono::milliseconds writeTimeout = limits::writeTimeout;
+    std::chrono::milliseconds idleTimeout = limits::idleTimeout;
     PngEncoding png = PngEncoding::Fast;
     bool accessLog = true;
 };

@@ -9,6 +9,7 @@
 #include "server/CardService.h"
 #include "server/HttpServer.h"
 #include "server/ServerOptions.h"
+#include "server/UrlSigner.h"
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -35,13 +36,27 @@ int main(int argc, char** argv) {
     // Text needs Qt Gui's fonts, never a display.
     const auto app = card::startOffscreenApplication("namecard-server");
 
-    // A client that goes away mid-answer must not end the process.
+    // A client that goes away mid-answer must not end the process, nor a stray user signal
+    // (the server has no log to reopen).
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, SIG_IGN);
+    std::signal(SIGUSR2, SIG_IGN);
+
+    std::optional<server::UrlSigner> signer;
+    if (!options.urlKeyFile.empty()) {
+        std::string error;
+        signer = server::UrlSigner::fromKeyFile(options.urlKeyFile, error);
+        if (!signer) {
+            std::fprintf(stderr, "namecard-server: --url-key: %s\n", error.c_str());
+            return 1;
+        }
+    }
 
     const card::CardRenderer renderer;
-    const server::CardMaker maker(renderer, options.png);
+    const server::CardMaker maker(renderer, options.png, options.maxAvatarPixels);
     server::Metrics metrics;
-    const server::CardService service(options, maker, metrics, std::move(avatarFolder));
+    const server::CardService service(options, maker, metrics, std::move(avatarFolder),
+                                      std::move(signer));
     server::HttpServer http(options, service, metrics);
     return http.run();
 }

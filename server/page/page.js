@@ -9,6 +9,8 @@
   const maxBytes = Number(maker.dataset.maxBytes);
   const avatarBoxes = maker.dataset.avatarBoxes.split(',');
   const publicUrl = maker.dataset.publicUrl;
+  // With signed addresses the server alone can spell a card's address: the page asks it.
+  const signed = maker.dataset.signed === 'yes';
   const rowNames = ['nickname', 'forum', 'title', 'qq', 'signature'];
   const rows = rowNames.map((name) => document.getElementById(name));
   const template = document.getElementById('template');
@@ -67,15 +69,67 @@
     return forumAvatar ? forumAvatar.value.trim() : '';
   }
 
-  function cardQuery() {
-    const query = new URLSearchParams(fieldPairs());
-    if (forumAvatarPath()) {
-      query.append('avatar', forumAvatarPath());
+  // A value percent-encoded as the server spells a card's address: only A-Z a-z 0-9 - . _ ~
+  // stay as they are (and the avatar path's slashes).
+  function encodeValue(text, keepSlash) {
+    const encoded = encodeURIComponent(text).replace(
+      /[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
+    return keepSlash ? encoded.replace(/%2F/g, '/') : encoded;
+  }
+
+  // The card's one address: the rows in the card's order with the empty ones left out, then
+  // the template, then the forum avatar. Any other spelling costs a redirect and a cache miss.
+  function canonicalQuery() {
+    const pairs = [];
+    for (const input of rows) {
+      if (input.value) {
+        pairs.push(`${input.name}=${encodeValue(input.value, false)}`);
+      }
     }
-    return query.toString();
+    pairs.push(`template=${encodeValue(template.value, false)}`);
+    if (forumAvatarPath()) {
+      pairs.push(`avatar=${encodeValue(forumAvatarPath(), true)}`);
+    }
+    return pairs.join('&');
   }
 
   class CardError extends Error {}
+
+  // Why an answer was not the one asked for, in Chinese; the server's own reason is added when
+  // it sent one as text (an HTML page of a proxy in front of it is never shown).
+  async function refusal(response, what) {
+    const said = {
+      400: '请求有误',
+      403: '名片地址没有有效的签名',
+      413: '文件太大',
+      422: '图片无法读取',
+      429: '服务器正忙，请稍后再试',
+      503: '服务器正忙，请稍后再试',
+    }[response.status] || '服务器出错';
+    const type = response.headers.get('Content-Type') || '';
+    let reason = '';
+    if (type.startsWith('text/plain')) {
+      reason = (await response.text().catch(() => '')).trim().slice(0, 300);
+    }
+    return `${what}（${response.status}，${said}）${reason ? `：${reason}` : '。'}`;
+  }
+
+  async function cardQuery() {
+    const query = canonicalQuery();
+    if (!signed) {
+      return query;
+    }
+    let response;
+    try {
+      response = await fetch(`/sign?${query}`);
+    } catch (error) {
+      throw new CardError('无法连接服务器，名片没有更新。');
+    }
+    if (!response.ok) {
+      throw new CardError(await refusal(response, '服务器没有签出名片地址'));
+    }
+    return (await response.text()).trim();
+  }
 
   // The card for the fields as they are now: by URL when the avatar is the default one or the
   // forum's, else by a form that carries the decoded avatar.
@@ -83,7 +137,7 @@
     let response;
     try {
       if (forumAvatarPath() || avatar.kind === 'default') {
-        response = await fetch(`/card.${cardFormat}?${cardQuery()}`);
+        response = await fetch(`/card.${cardFormat}?${await cardQuery()}`);
       } else {
         const body = new FormData();
         for (const [name, value] of fieldPairs()) {
@@ -94,11 +148,13 @@
         response = await fetch('/card', { method: 'POST', body });
       }
     } catch (error) {
+      if (error instanceof CardError) {
+        throw error;
+      }
       throw new CardError('无法连接服务器，名片没有更新。');
     }
     if (!response.ok) {
-      const reason = (await response.text().catch(() => '')).trim();
-      throw new CardError(`服务器没有给出名片（${response.status}）：${reason}`);
+      throw new CardError(await refusal(response, '服务器没有给出名片'));
     }
     return { blob: await response.blob(), problem: response.headers.get('X-Avatar-Problem') };
   }
@@ -211,8 +267,10 @@
     let reason = '';
     try {
       response = await fetch('/avatar', { method: 'POST', body });
-      if (!response.ok) {
-        reason = (await response.text()).trim();
+      if (response.status === 422) {
+        reason = (await response.text()).trim().slice(0, 300);
+      } else if (!response.ok) {
+        reason = await refusal(response, '头像没有上传');
       }
     } catch (error) {
       reason = '无法连接服务器，头像没有上传。';
@@ -229,17 +287,29 @@
       avatar.kind = 'none';
       avatarNote.textContent = reason;
     } else {
-      avatarNote.textContent = response ? `头像没有上传（${response.status}）：${reason}` : reason;
+      avatarNote.textContent = reason;
     }
     setStatus('', false);
     schedule(0);
   }
 
-  function updateCodes() {
+  let codesAsked = 0;
+
+  async function updateCodes() {
     if (!publicUrl) {
       return;
     }
-    const url = `${publicUrl}card.png?${cardQuery()}`;
+    const asked = ++codesAsked;
+    let query;
+    try {
+      query = await cardQuery();
+    } catch (error) {
+      return;  // the preview says what went wrong
+    }
+    if (asked !== codesAsked) {
+      return;  // the fields changed while the address was being signed
+    }
+    const url = `${publicUrl}card.png?${query}`;
     const html = url.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
     const nickname = rows[0].value.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
     document.getElementById('code-bbcode').value = `[img]${url}[/img]`;

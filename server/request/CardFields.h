@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "server/Limits.h"
+
 namespace server {
 
 inline constexpr int textRowCount = 5;
 inline constexpr int templateCount = 4;
 
-// A row shows about 20 characters; anything much longer is a mistake or an attack.
-inline constexpr std::size_t maxTextBytes = 256;
-// An avatar is a path inside the forum's avatar folder: PATH_MAX-sized names are not avatars.
-inline constexpr std::size_t maxAvatarPathBytes = 1024;
+inline constexpr std::size_t maxTextBytes = limits::textBytes;
+inline constexpr std::size_t maxAvatarPathBytes = limits::avatarPathBytes;
 
 // The text fields' names, in the order of the card's rows.
 inline constexpr std::array<std::string_view, textRowCount> textFieldNames = {

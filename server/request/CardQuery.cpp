@@ -20,7 +20,51 @@ int hexValue(char digit) {
     return -1;
 }
 
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+void appendPair(std::string& query, std::string_view name, std::string_view value,
+                bool keepSlash = false) {
+    if (!query.empty()) {
+        query += '&';
+    }
+    query.append(name).append("=").append(percentEncode(value, keepSlash));
+}
+
 }  // namespace
+
+std::string percentEncode(std::string_view bytes, bool keepSlash) {
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isUnreserved(byte) || (keepSlash && byte == '/')) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hexDigits[byte >> 4]);
+            out.push_back(hexDigits[byte & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string canonicalCardQuery(const CardFields& fields) {
+    std::string query;
+    for (std::size_t row = 0; row < fields.texts.size(); ++row) {
+        if (!fields.texts[row].empty()) {
+            appendPair(query, textFieldNames[row], fields.texts[row]);
+        }
+    }
+    appendPair(query, "template", std::to_string(fields.templateNumber));
+    if (!fields.avatar.empty()) {
+        appendPair(query, "avatar", fields.avatar, true);
+    }
+    return query;
+}
 
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
     std::string out;
@@ -63,13 +107,21 @@ ParsedCard parseCardQuery(std::string_view query) {
             parsed.error = "the query holds a bad %-escape";
             return parsed;
         }
-        const FieldOutcome outcome = setCardField(parsed.fields, *name, *value, nullptr);
-        if (!outcome.ok()) {
-            parsed.error = outcome.error;
-            return parsed;
+        if (*name == "sig") {
+            parsed.signature = *value;
+        } else {
+            const FieldOutcome outcome = setCardField(parsed.fields, *name, *value, nullptr);
+            if (outcome.use == FieldUse::Unknown) {
+                parsed.error = "unknown query name: " + percentEncode(*name);
+                return parsed;
+            }
+            if (!outcome.ok()) {
+                parsed.error = outcome.error;
+                return parsed;
+            }
         }
         // A second value would make one address stand for two cards in every cache.
-        if (outcome.use == FieldUse::Set && !seen.insert(*name).second) {
+        if (!seen.insert(*name).second) {
             parsed.error = *name + " is given twice";
             return parsed;
         }

@@ -1,5 +1,6 @@
 // The query string of GET /card.png and /card.bmp: name=value pairs, percent-encoded, as a
-// browser or a forum's template writes them.
+// browser or a forum's template writes them, and the one spelling of each card that caches key
+// on.
 #pragma once
 
 #include <optional>
@@ -14,16 +15,26 @@ namespace server {
 // form encoding browsers use in queries); none when a % is not followed by two hex digits.
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);
 
+// `bytes` with every byte but the unreserved characters (A-Z a-z 0-9 - . _ ~), and '/' when
+// `keepSlash`, written as %XX with upper-case hex.
+std::string percentEncode(std::string_view bytes, bool keepSlash = false);
+
 struct ParsedCard {
     CardFields fields;
     CardFormat format = CardFormat::Png;
-    std::string error;  // empty when the request may make a card
+    std::optional<std::string> signature;  // the query's sig=, as given
+    std::string error;                     // empty when the request may make a card
 
     bool ok() const { return error.empty(); }
 };
 
-// The card's fields from a query (the part after '?', without it). A field given twice, a bad
-// escape or a bad value is an error; unknown names are ignored.
+// The card's fields from a query (the part after '?', without it). A name that is not a card
+// field or sig, a field given twice, a bad escape or a bad value is an error: each extra name
+// would be one more address for the same card, and so one more miss in every cache.
 ParsedCard parseCardQuery(std::string_view query);
+
+// The one query that stands for `fields`: the rows in the card's order, then template (always),
+// then avatar; empty rows left out; each value percentEncode'd (the avatar keeping its '/').
+std::string canonicalCardQuery(const CardFields& fields);
 
 }  // namespace server

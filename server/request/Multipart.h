@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "server/Limits.h"
+
 namespace server {
 
-// Forms with more parts, or a part with a longer header block, are not ours.
-inline constexpr std::size_t maxFormParts = 32;
-inline constexpr std::size_t maxPartHeaderBytes = 4096;
+inline constexpr std::size_t maxFormParts = limits::formParts;
+inline constexpr std::size_t maxPartHeaderBytes = limits::partHeaderBytes;
 
 struct FormPart {
     std::string name;

@@ -63,12 +63,55 @@ TEST(RequestParsing, PercentDecoding) {
 
 TEST(RequestParsing, AQueryGivesTheFields) {
     const server::ParsedCard card =
-        server::parseCardQuery("template=3&nickname=%E5%B0%8F&x=1&&qq=+1&avatar=a%2Fb.gif&=");
+        server::parseCardQuery("template=3&nickname=%E5%B0%8F&&qq=+1&avatar=a%2Fb.gif&sig=s%2B");
     ASSERT_TRUE(card.ok()) << card.error;
     EXPECT_EQ(card.fields.templateNumber, 3);
     EXPECT_EQ(card.fields.texts[0], "\xe5\xb0\x8f");
     EXPECT_EQ(card.fields.texts[3], " 1");
     EXPECT_EQ(card.fields.avatar, "a/b.gif");
+    EXPECT_EQ(card.signature, "s+");
+}
+
+// Each name that is not a card's would be one more address for the same card in every cache.
+TEST(RequestParsing, AQueryWithANameOfItsOwnIsRefused) {
+    for (const char* query :
+         {"nickname=a&r=0.123", "utm_source=forum", "format=bmp", "=x",
+          "nickname=a&=", "NICKNAME=a", "nickname=a&nickname=b", "sig=a&sig=b"}) {
+        const server::ParsedCard card = server::parseCardQuery(query);
+        EXPECT_FALSE(card.ok()) << query;
+    }
+}
+
+TEST(RequestParsing, EachCardHasOneCanonicalQuery) {
+    struct Spelling {
+        const char* query;
+        const char* canonical;
+    };
+    const Spelling spellings[] = {
+        {"", "template=1"},
+        {"template=2&nickname=a", "nickname=a&template=2"},
+        {"signature=s&qq=q&title=t&forum=f&nickname=n",
+         "nickname=n&forum=f&title=t&qq=q&signature=s&template=1"},
+        {"nickname=%e5%b0%8f", "nickname=%E5%B0%8F&template=1"},
+        {"nickname=\xe5\xb0\x8f", "nickname=%E5%B0%8F&template=1"},
+        {"nickname=a+b&forum=a%20b", "nickname=a%20b&forum=a%20b&template=1"},
+        {"nickname=&forum=&title=x", "title=x&template=1"},
+        {"te%6Dplate=3", "template=3"},
+        {"nickname=%41~-._z", "nickname=A~-._z&template=1"},
+        {"nickname=a*b!c'(d)%2B/", "nickname=a%2Ab%21c%27%28d%29%2B%2F&template=1"},
+        {"avatar=u%2F42.jpg&template=3", "template=3&avatar=u/42.jpg"},
+        {"avatar=%E5%A4%B4 1.png", "template=1&avatar=%E5%A4%B4%201.png"},
+    };
+    for (const Spelling& spelling : spellings) {
+        const server::ParsedCard card = server::parseCardQuery(spelling.query);
+        ASSERT_TRUE(card.ok()) << spelling.query << ": " << card.error;
+        const std::string canonical = server::canonicalCardQuery(card.fields);
+        EXPECT_EQ(canonical, spelling.canonical) << spelling.query;
+        // The canonical query reads back as the same card, and spells itself.
+        const server::ParsedCard again = server::parseCardQuery(canonical);
+        ASSERT_TRUE(again.ok()) << canonical;
+        EXPECT_EQ(server::canonicalCardQuery(again.fields), canonical);
+    }
 }
 
 std::string part(const std::string& headers, const std::string& body) {
