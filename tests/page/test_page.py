@@ -433,6 +433,33 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.preview_pixels(), shown)
         self.screenshot("server-lost")
 
+    def test_with_signed_addresses_the_page_asks_the_server_to_sign(self):
+        """With --url-key only signed card addresses are drawn: the previews and the signature
+        codes carry the server's signature, and the codes' address gives the card."""
+        key = os.path.join(self.scratch, "url.key")
+        with open(key, "w", encoding="ascii") as key_file:
+            key_file.write("a key of the forum's own, not guessed\n")
+        server = Server("--avatar-root", self.avatar_root, "--public-url", PUBLIC_URL,
+                        "--url-key", key)
+        try:
+            self.load("http://127.0.0.1:%d/" % server.port)
+            self.clear("nickname")
+            self.type_into("nickname", "签名")
+            self.wait_for_card(*self.fields())
+            self.assertEqual(self.text_of("status"), "")
+            bbcode = self.find("code-bbcode").get_property("value")
+            found = re.fullmatch(r"\[img\]http://cards\.example\.org/(card\.png\?[^\[\]]+)"
+                                 r"\[/img\]", bbcode)
+            self.assertTrue(found, bbcode)
+            self.assertIn("&sig=", found.group(1))
+            status, _, card = server.get("/" + found.group(1))
+            self.assertEqual(status, 200)
+            self.assertEqual(pixels(card), pixels(cli_card(*self.fields(), format="png")))
+            unsigned = found.group(1).split("&sig=")[0]
+            self.assertEqual(server.get("/" + unsigned)[0], 403)
+        finally:
+            server.kill()
+
     def test_without_javascript_the_form_returns_the_card(self):
         self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
         try:
@@ -540,7 +567,8 @@ class PageTest(unittest.TestCase):
                              bbcode)
         self.assertTrue(found, bbcode)
         url, target = found.groups()
-        self.assertIn("avatar=members%2F7.jpg", target)
+        # The card's one address: the server answers it with the card, not a redirect.
+        self.assertTrue(target.endswith("&template=1&avatar=members/7.jpg"), target)
         self.assertEqual(self.find("code-markdown").get_property("value"),
                          "![名片](%s)" % url)
         self.assertIn('src="%s"' % url.replace("&", "&amp;"),
@@ -564,7 +592,7 @@ class PageTest(unittest.TestCase):
             const field = document.getElementById('forum-avatar');
             field.value = '../outside.jpg';  // pasted whole: no preview of a part of it
             field.dispatchEvent(new Event('input'));""")
-        self.wait_for(lambda: "（400）" in self.text_of("status"), "the server's error")
+        self.wait_for(lambda: "（400，请求有误）" in self.text_of("status"), "the server's error")
         self.assertIn("must not leave the avatar folder", self.text_of("status"))
         self.assertTrue(self.find("card").is_displayed())
         self.assertEqual(self.preview_pixels(), shown)
