@@ -42,11 +42,11 @@ no_question_within() {
 
 # The stand-in's environment holds what the program was started with and nothing else.
 check_opener_environment() {
-  local seen=$1 name extra
+  local seen=$1 extra
   [ "$(head -n1 "$seen")" = "$TEST_HOME" ] || fail "xdg-open ran in $(head -n1 "$seen"), not the home folder"
   extra=$(tail -n +2 "$seen" | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' |
     grep -vxE 'DISPLAY|HOME|XDG_RUNTIME_DIR|PATH|LANG|USER|PWD|OLDPWD|SHLVL|_|[A-Z]+SAN_OPTIONS' || true)
-  [ -z "$extra" ] || fail "xdg-open got variables of the program's: $(echo $extra)"
+  [ -z "$extra" ] || fail "xdg-open got variables of the program's: ${extra//$'\n'/ }"
   grep -qx "HOME=$TEST_HOME" "$seen" || fail "xdg-open got another HOME"
 }
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A stand-in for the forum, for end-to-end tests that need pages of their own on the forum's
 # host: the test runs in a network and mount namespace of its own, where the host name leads to
 # a small web server on this machine (HTTP and HTTPS); nothing outside the test sees either.
@@ -110,7 +111,8 @@ click_pane() {
 maybe_window() {
   local title=$1 tries ids
   tries=$(awk -v s="${2:-2}" 'BEGIN { print int(s * 10) }')
-  while [ $tries -gt 0 ]; do
+  while [ "$tries" -gt 0 ]; do
+    # shellcheck disable=SC2016 # the $ is the regular expression's, escaped as text
     ids=$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$" 2>/dev/null || true)
     [ -n "$ids" ] && { echo "$ids" | head -n1; return 0; }
     sleep 0.1

@@ -9,7 +9,6 @@ where the forum's host name is mapped to that address. Paths under /auth/ ask fo
 and password (Basic); anything else is a file of SITE, "/" its index.html.
 """
 import http.server
-import os
 import ssl
 import sys
 import threading

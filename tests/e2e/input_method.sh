@@ -24,6 +24,7 @@ end_input_method() {
     ibus) ibus exit >/dev/null 2>&1 ;;
     fcitx5) fcitx5-remote -e >/dev/null 2>&1 ;;
   esac
+  # shellcheck disable=SC2086 # one word per helper's pid
   wait_until 10 gone "$IM_PID" $helpers || kill "$IM_PID" $helpers 2>/dev/null || true
   wait "$IM_PID" 2>/dev/null || true
   IM_PID=

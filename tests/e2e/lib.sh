@@ -1,9 +1,12 @@
+# shellcheck shell=bash
 # Shared steps of the end-to-end tests: a private X server, the program started as a person
 # would, windows found by their titles, keys and clicks sent with xdotool.
 set -euo pipefail
 
+# shellcheck disable=SC2034 # read by the scripts that source this
 MAIN_TITLE='Tarnwick个性名片制作工具  BY:zelk0731'
 # The forum's host the program was built for (CTest passes it on).
+# shellcheck disable=SC2034 # read by the scripts that source this
 FORUM_HOST=${NAMECARD_FORUM_HOST:-bbs.tarnwick.example}
 WORK=$(mktemp -d)
 XVFB_PID=
@@ -49,7 +52,8 @@ start_x() {
     n=$((n + 1))
     [ $n -lt 100 ] || fail "Xvfb did not start"
   done
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  DISPLAY=":$(head -n1 "$WORK/display")"
+  export DISPLAY
   unset QT_QPA_PLATFORM
 }
 
@@ -75,6 +79,7 @@ wait_window() {
   local title=$1 seconds=${2:-30} ids
   local tries=$((seconds * 10))
   while [ $tries -gt 0 ]; do
+    # shellcheck disable=SC2016 # the $ is the regular expression's, escaped as text
     ids=$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$" 2>/dev/null || true)
     if [ -n "$ids" ]; then
       echo "$ids" | head -n1
@@ -133,7 +138,7 @@ SH
 # Presses nothing itself: waits for the program's save dialog (its second window), types
 # `path` into it and confirms with Return; then waits for `path`.bmp or `path` to appear.
 save_through_dialog() {
-  local main=$1 path=$2 dialog= id
+  local main=$1 path=$2 dialog='' id
   for _ in $(seq 100); do
     for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true); do
       [ "$id" != "$main" ] && [ -n "$(xdotool getwindowname "$id")" ] && dialog=$id
@@ -243,5 +248,6 @@ frame_extents() {
 outer_geometry() {
   client_geometry "$1" || return 1
   frame_extents "$1"
+  # shellcheck disable=SC2034 # the caller's results
   OX=$((CX - FL)) OY=$((CY - FT)) OW=$((CW + FL + FR)) OH=$((CH + FT + FB))
 }

@@ -58,14 +58,14 @@ dialog_gone() {
   ! xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | grep -qx "$dialog"
 }
 
-for run in 1 2; do
+for _ in 1 2; do
   start_app "$NAMECARD"
   wid=$(wait_window "$MAIN_TITLE")
   choose_avatar "$wid"
   close_with_esc "$wid"
 done
 left=$(cd "$HOME" && find . -mindepth 1 | sort)
-[ -z "$left" ] || fail "the runs left in the home folder: $(echo $left)"
+[ -z "$left" ] || fail "the runs left in the home folder: ${left//$'\n'/ }"
 
 # Qt's own options are not Qt's to take either: started with -platform offscreen (and
 # -reverse, which would mirror it), the window still comes up on this X display.
@@ -107,7 +107,7 @@ wait_until 30 certificate_checked || fail "no certificate check for the HTTPS pi
 click_at "$wid" 612 42
 close_with_esc "$wid"
 left=$(cd "$TEST_HOME" && find . -mindepth 1 | sort)
-[ -z "$left" ] || fail "the browser left in the home folder: $(echo $left)"
+[ -z "$left" ] || fail "the browser left in the home folder: ${left//$'\n'/ }"
 left=$(cd "$TEST_RUNTIME" && find . -mindepth 1 -maxdepth 1 -name 'namecard-*')
 [ -z "$left" ] || fail "the private folder was left behind: $left"
 echo "PASS: a page's storage and an HTTPS certificate check leave the home folder empty and the private folder goes"

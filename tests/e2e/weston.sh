@@ -24,7 +24,8 @@ xwayland_display() {
     head -n1 | grep .
 }
 wait_until 20 xwayland_display >/dev/null || { cat "$WORK/weston.out" "$WORK/weston.log" >&2; fail "Weston did not start XWayland"; }
-export DISPLAY=$(xwayland_display)
+DISPLAY=$(xwayland_display)
+export DISPLAY
 export WAYLAND_DISPLAY=wayland-e2e XDG_SESSION_TYPE=wayland
 
 start_app "$NAMECARD"
