@@ -368,6 +368,7 @@ DecodeError decompress(j_decompress_ptr info, ErrorManager& errors, MemorySource
 struct JpegOutcome {
     DecodeResult result;
     bool markerInsideScan = false;
+    bool ranOut = false;  // the library asked for more than the data hold
 };
 
 JpegOutcome decodeJpegData(std::span<const std::uint8_t> data, DrawnSize drawnSize,
@@ -386,9 +387,9 @@ JpegOutcome decodeJpegData(std::span<const std::uint8_t> data, DrawnSize drawnSi
         decompress(&info, errors, source, progress, drawnSize, maxPixels, picture);
     jpeg_destroy_decompress(&info);
     if (error != DecodeError::Ok) {
-        return {decodeFailure(error), errors.markerInsideScan};
+        return {decodeFailure(error), errors.markerInsideScan, source.ranOut};
     }
-    JpegOutcome outcome{decodeSuccess(std::move(*picture)), errors.markerInsideScan};
+    JpegOutcome outcome{decodeSuccess(std::move(*picture)), errors.markerInsideScan, source.ranOut};
     outcome.result.truncated = source.ranOut;
     return outcome;
 }
@@ -407,8 +408,15 @@ DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize,
     if (outcome.result.error == DecodeError::JpegError && !outcome.markerInsideScan) {
         const std::size_t whole = lengthOfWholeSegments(data);
         if (whole < data.size()) {
-            return decodeJpegData(data.first(whole), drawnSize, maxPixels).result;
+            outcome = decodeJpegData(data.first(whole), drawnSize, maxPixels);
+            outcome.ranOut = true;
         }
+    }
+    // The library gave up because the data stopped (inside the header, say, of a file still
+    // being written): what is missing is the rest, not a damaged part.
+    if (outcome.result.error == DecodeError::JpegError && outcome.ranOut &&
+        !outcome.markerInsideScan) {
+        return decodeFailure(DecodeError::Truncated);
     }
     return std::move(outcome.result);
 }

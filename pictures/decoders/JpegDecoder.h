@@ -16,7 +16,7 @@ namespace pictures {
 // scales (1/8 to 8/8) that still covers it; maxPicturePixels then applies to that smaller
 // picture. A budget below maxPicturePixels holds the full size the header declares, whatever
 // the scale. Data that end early still give a picture, grey where they are missing, with
-// `truncated` set.
+// `truncated` set; data that end too early for one (inside the header) give Truncated.
 DecodeResult decodeJpeg(std::span<const std::uint8_t> data, DrawnSize drawnSize = {},
                         std::uint64_t maxPixels = maxPicturePixels);
 

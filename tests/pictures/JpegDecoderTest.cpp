@@ -159,12 +159,13 @@ TEST_P(JpegCutShortTest, KeepsItsFullSizeAndItsDecodedPart) {
 
 INSTANTIATE_TEST_SUITE_P(SequentialAndProgressive, JpegCutShortTest, testing::Bool());
 
-TEST(JpegDecoder, CutInsideTheHeaderGivesNone) {
+// A file still being written: what is missing is the rest, which a reader may wait for.
+TEST(JpegDecoder, CutInsideTheHeaderGivesNoneAndSaysItIsCutShort) {
     const Bytes whole = jpegFile(colourQuadrants);
     for (std::size_t size : {std::size_t{6}, std::size_t{40}, std::size_t{200}}) {
         const pictures::DecodeResult result = decode(cutTo(whole, size));
         EXPECT_FALSE(result.picture) << size;
-        EXPECT_EQ(result.error, DecodeError::JpegError) << size;
+        EXPECT_EQ(result.error, DecodeError::Truncated) << size;
     }
 }
 

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KindCase{"Empty", {}, DecodeError::EmptySource},
         KindCase{"FiveBytesOfJpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, DecodeError::TooShort},
-        KindCase{"Jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}, DecodeError::JpegError},
+        KindCase{"Jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}, DecodeError::Truncated},
         KindCase{"Bmp", {'B', 'M', 0, 0, 0, 0}, DecodeError::Truncated},
         KindCase{"Ico", {0, 0, 1, 0, 1, 0}, DecodeError::Truncated},
         KindCase{"Cur", {0, 0, 2, 0, 0, 1}, DecodeError::Truncated},
