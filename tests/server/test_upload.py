@@ -92,13 +92,15 @@ class UploadTest(ServerTestCase):
         self.assertTrue(card == expected, "the CLI makes other bytes")
 
     def test_a_file_that_gives_no_picture_is_422_with_the_reason(self):
+        jpeg = fixture("colour.jpg")
         cases = [
             (b"plain text, not a picture", "UnknownKind"),
-            (fixture("colour.jpg")[:600], "JpegError"),
+            (jpeg[:2] + b"\xff\xdb\x00\x01" + jpeg[6:], "JpegError"),  # a table of length 1
+            (jpeg[:600], "Truncated"),  # cut before its scan
             (b"GIF89a", "Truncated"),
         ]
         for data, reason in cases:
-            with self.subTest(reason=reason):
+            with self.subTest(reason=reason, data=data[:8]):
                 status, headers, body = self.post(*form([], [("avatar", "x", data)]))
                 self.assertEqual(status, 422)
                 self.assertIn(reason, body.decode())
