@@ -70,12 +70,12 @@ class Server:
                                      (pattern, timeout, self.stderr_bytes()[-2000:]))
             time.sleep(0.02)
 
-    def connection(self):
-        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_TIMEOUT)
+    def connection(self, timeout=REQUEST_TIMEOUT):
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
 
-    def request(self, method, target, body=None, headers=None):
+    def request(self, method, target, body=None, headers=None, timeout=REQUEST_TIMEOUT):
         """One request on a new connection: (status, headers as a dict, body)."""
-        connection = self.connection()
+        connection = self.connection(timeout)
         try:
             connection.request(method, target, body=body, headers=headers or {})
             response = connection.getresponse()
@@ -84,8 +84,8 @@ class Server:
         finally:
             connection.close()
 
-    def get(self, target, headers=None):
-        return self.request("GET", target, headers=headers)
+    def get(self, target, headers=None, timeout=REQUEST_TIMEOUT):
+        return self.request("GET", target, headers=headers, timeout=timeout)
 
     def follow(self, target, headers=None):
         """GET, and GET again where a 308 leads (one step: a canonical address never moves)."""

@@ -25,16 +25,17 @@ class ShutdownTest(ServerTestCase):
         gradient = Image.linear_gradient("L").resize((2500, 2500)).convert("RGB")
         gradient.save(os.path.join(self.avatars, "big.png"), compress_level=1)
 
-    def stop_with_requests_in_flight(self, number, server, targets):
+    def stop_with_requests_in_flight(self, number, server, targets, wait=REQUEST_TIMEOUT):
         """Sends the signal once every request has reached the server; the answers, and how
-        many renders were still waiting or running when it went."""
+        many renders were still waiting or running when it went. `wait` bounds each answer:
+        the last in the queue waits for all the others."""
         answered = [0]
         lock = threading.Lock()
         queued_at_signal = []
 
         def fetch(target):
             def run():
-                answer = server.get(target)
+                answer = server.get(target, timeout=wait)
                 with lock:
                     answered[0] += 1
                 return answer
@@ -57,7 +58,7 @@ class ShutdownTest(ServerTestCase):
             queued_at_signal.append(queued)
 
         answers = in_parallel([fetch(target) for target in targets] + [signal_when_all_arrived],
-                              timeout=REQUEST_TIMEOUT * 3)
+                              timeout=wait + REQUEST_TIMEOUT)
         return answers[:len(targets)], queued_at_signal[0]
 
     def assert_stopped(self, server, idle):
@@ -88,12 +89,13 @@ class ShutdownTest(ServerTestCase):
 
     def test_sighup_under_two_hundred_requests_loses_none(self):
         # The small PNG takes tens of milliseconds a card: most of the 200 are still waiting
-        # when the signal comes.
+        # when the signal comes, the last for seconds (a minute on a busy machine).
         server = self.start_server("--threads", "2", "--png", "small")
         idle = server.raw_socket()
         self.addCleanup(idle.close)
         targets = [card_target(nickname="hup%d" % n) for n in range(200)]
-        answers, queued = self.stop_with_requests_in_flight(signal.SIGHUP, server, targets)
+        answers, queued = self.stop_with_requests_in_flight(signal.SIGHUP, server, targets,
+                                                            wait=150)
         self.assertGreater(queued, 0, "every card was made before the signal: nothing tested")
         self.assert_full_cards(answers)
         self.assert_stopped(server, idle)
