@@ -181,26 +181,32 @@ class CardRoutesTest(ServerTestCase):
         # where a file is expected, or a file still being written, may be a picture by the
         # next request, so those cards are not kept.
         day, never = "public, max-age=86400", "no-store"
+        # Name, reason, caching, and whether the box is surely empty (a cut picture may show
+        # the part that arrived).
         cases = [
-            ("notes.txt", "UnknownKind", day),
-            ("huge.gif", "TooManyPixels", day),
-            ("sub", "NotRegularFile", never),
-            ("pipe", "NotRegularFile", never),
-            ("half-colour.jpg", "Truncated", never),
-            ("half-scan.jpg", "Truncated", never),
-            ("half-animated.gif", "Truncated", never),
-            ("half-palette-trns.png", "Truncated", never),
+            ("notes.txt", "UnknownKind", day, True),
+            ("huge.gif", "TooManyPixels", day, True),
+            ("sub", "NotRegularFile", never, True),
+            ("pipe", "NotRegularFile", never, True),
+            ("half-colour.jpg", "Truncated", never, False),
+            ("half-scan.jpg", "Truncated", never, False),
+            ("half-animated.gif", "Truncated", never, False),
+            ("half-palette-trns.png", "Truncated", never, False),
         ]
-        for name, reason, cache in cases:
+        empty_box = self.cli(["--avatar", "notes.txt", "--avatar-optional"])
+        self.assertFalse(empty_box == self.cli([]), "the empty box is the default avatar")
+        for name, reason, cache, empty in cases:
             with self.subTest(name=name):
                 status, headers, body = self.server.get(card_target("bmp", avatar=name))
                 self.assertEqual(status, 200)
                 self.assertIn(reason, headers.get("x-avatar-problem", ""))
                 self.assertEqual(headers["cache-control"], cache)
-                # The CLI would wait for a writer on the pipe: its card is the empty box's.
-                drawn_as = "notes.txt" if name == "pipe" else name
-                self.assertTrue(body == self.cli(["--avatar", drawn_as, "--avatar-optional"]),
-                                "the CLI makes another card")
+                if empty:
+                    self.assertTrue(body == empty_box, "the box is not empty")
+                # The CLI would wait for a writer on the pipe.
+                if name != "pipe":
+                    self.assertTrue(body == self.cli(["--avatar", name, "--avatar-optional"]),
+                                    "the CLI makes another card")
 
     def test_a_missing_avatar_draws_the_default_one_as_the_window_does(self):
         status, headers, body = self.server.get(card_target("bmp", avatar="gone.jpg"))
