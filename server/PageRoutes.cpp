@@ -9,6 +9,7 @@
 #include "server/IndexPage.h"
 #include "server/PageFiles.h"
 #include "server/request/EntityTag.h"
+#include "server/request/Fnv1a.h"
 
 namespace server {
 
@@ -37,12 +38,10 @@ std::string contentTypeOf(std::string_view name) {
 
 // FNV-1a: the tag only has to change when the bytes do.
 std::string contentTag(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    }
+    Fnv1a hash;
+    hash.add(bytes);
     char text[24];
-    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash.value()));
     return text;
 }
 

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "server/request/Fnv1a.h"
+#include "server/request/HeaderText.h"
+
 namespace server {
 
 namespace {
@@ -23,29 +26,21 @@ class TagHash {
 
     std::string quotedHex() const {
         char text[40];
-        std::snprintf(text, sizeof text, "\"%016llx%016llx\"", static_cast<unsigned long long>(a_),
-                      static_cast<unsigned long long>(b_));
+        std::snprintf(text, sizeof text, "\"%016llx%016llx\"",
+                      static_cast<unsigned long long>(a_.value()),
+                      static_cast<unsigned long long>(b_.value()));
         return text;
     }
 
   private:
     void addByte(unsigned char byte) {
-        constexpr std::uint64_t prime = 0x100000001b3ull;
-        a_ = (a_ ^ byte) * prime;
-        b_ = (b_ ^ static_cast<unsigned char>(byte ^ 0x5c)) * prime;
+        a_.add(byte);
+        b_.add(static_cast<unsigned char>(byte ^ 0x5c));
     }
 
-    std::uint64_t a_ = 0xcbf29ce484222325ull;
-    std::uint64_t b_ = 0x84222325cbf29ce4ull;
+    Fnv1a a_;
+    Fnv1a b_{0x84222325cbf29ce4ull};
 };
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string_view withoutWeakPrefix(std::string_view tag) {
     return tag.substr(0, 2) == "W/" ? tag.substr(2) : tag;

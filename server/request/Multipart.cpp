@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/request/HeaderText.h"
+
 namespace server {
 
 namespace {
@@ -17,15 +19,6 @@ char lower(char c) {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 // A header's value: a token up to the first ';', then name=value parameters, each value a
