@@ -4,11 +4,10 @@
 #include <QString>
 #include <array>
 
+#include "card/RowCount.h"
+
 namespace card {
 
-// The rows in the order they are written: nickname, forum name, forum title, QQ number,
-// signature.
-inline constexpr int rowCount = 5;
 using CardTexts = std::array<QString, rowCount>;
 
 // The caption written before each row's text.

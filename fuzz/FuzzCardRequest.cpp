@@ -47,7 +47,7 @@ void plant(const std::string& top) {
 }
 
 void checkFields(const server::CardFields& fields) {
-    if (fields.templateNumber < 1 || fields.templateNumber > server::templateCount) {
+    if (fields.templateNumber < 1 || fields.templateNumber > assets::templateCount) {
         fail("template out of range");
     }
     for (const std::string& text : fields.texts) {

@@ -25,7 +25,7 @@ std::optional<std::string> textProblem(std::string_view name, std::string_view v
 }
 
 std::optional<int> templateNumberOf(std::string_view value) {
-    if (value.size() != 1 || value[0] < '1' || value[0] > '0' + templateCount) {
+    if (value.size() != 1 || value[0] < '1' || value[0] > '0' + assets::templateCount) {
         return std::nullopt;
     }
     return value[0] - '0';
@@ -132,7 +132,7 @@ FieldOutcome setCardField(CardFields& fields, std::string_view name, std::string
         const auto number = templateNumberOf(value);
         if (!number) {
             return {FieldUse::Set,
-                    "template must be a number from 1 to " + std::to_string(templateCount)};
+                    "template must be a number from 1 to " + std::to_string(assets::templateCount)};
         }
         fields.templateNumber = *number;
         return {};

@@ -8,25 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "assets/Assets.h"
+#include "card/RowCount.h"
 #include "server/Limits.h"
 
 namespace server {
-
-inline constexpr int textRowCount = 5;
-inline constexpr int templateCount = 4;
 
 inline constexpr std::size_t maxTextBytes = limits::textBytes;
 inline constexpr std::size_t maxAvatarPathBytes = limits::avatarPathBytes;
 
 // The text fields' names, in the order of the card's rows.
-inline constexpr std::array<std::string_view, textRowCount> textFieldNames = {
+inline constexpr std::array<std::string_view, card::rowCount> textFieldNames = {
     "nickname", "forum", "title", "qq", "signature"};
 
 enum class CardFormat { Png, Bmp };
 
 struct CardFields {
-    int templateNumber = 1;                       // 1 to templateCount
-    std::array<std::string, textRowCount> texts;  // UTF-8, no control characters
+    int templateNumber = 1;                         // 1 to assets::templateCount
+    std::array<std::string, card::rowCount> texts;  // UTF-8, no control characters
     std::string avatar;  // relative to the avatar folder; empty: the default avatar
 };
 
