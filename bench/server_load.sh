@@ -4,11 +4,17 @@
 # namecard-server: uncached GET /card.png with the default avatar, the same with If-None-Match
 # (304), and through nginx's cache in front of two replicas; the server's memory after each.
 #   bench/server_load.sh [BUILD-FOLDER] [SECONDS] [CONNECTIONS]
+# It builds what it runs, with the benchmarks on, in BUILD-FOLDER (build/bench by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build/bench}
 seconds=${2:-15}
 connections=${3:-64}
+
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF)
+cmake -S . -B "$build" "${generator[@]}" -DNAMECARD_BENCH=ON >/dev/null
+ninja -C "$build" namecard-server server_bench
 server=$build/bin/namecard-server
 target="/card.png?nickname=%E5%B0%8F%E6%98%8E&forum=bench&qq=10001&template=1"
 
