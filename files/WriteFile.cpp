@@ -166,6 +166,27 @@ std::string randomPart() {
     return part;
 }
 
+// The rename is an entry in the folder, which reaches the disk when the folder is synced, not
+// the file: until then a power loss can leave the folder with the old file, or with none.
+WriteResult syncEntryOf(const std::string& target) {
+    FileHandle folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        // A folder the user may write but not read (a drop box, mode 0300) gives no handle to
+        // sync: the whole file system it lies on is synced instead, through the new file.
+        return errno == EACCES ? syncFileSystem(target) : lastProblem();
+    }
+    // EINVAL: a file system that has nothing to sync for a folder.
+    if (::fsync(folder.fd()) != 0 && errno != EINVAL) {
+        return lastProblem();
+    }
+    return problemOf(folder.close());
+}
+
+// After a rename into place: with Durability::onReturn the new name, too, is on the disk.
+WriteResult madeDurable(const std::string& target, Durability durability) {
+    return durability == Durability::onReturn ? syncEntryOf(target) : WriteResult{};
+}
+
 // A new, empty file beside the target, under a hidden name of its own. The mode is subject to
 // the umask, as any new file's is.
 class TemporaryFile {
@@ -234,7 +255,11 @@ WriteResult createNew(const std::string& target, Pieces pieces, Durability durab
         return temporary.problem();
     }
     const WriteResult filled = temporary.fill(pieces, durability);
-    return filled.written() ? temporary.moveTo(target) : filled;
+    if (!filled.written()) {
+        return filled;
+    }
+    const WriteResult moved = temporary.moveTo(target);
+    return moved.written() ? madeDurable(target, durability) : moved;
 }
 
 bool hasExtendedAttributes(int fd) {
@@ -302,10 +327,15 @@ WriteResult writeRegular(const std::string& target, const struct stat& seen, Pie
             WriteResult result = temporary.fill(pieces, durability);
             if (result.written()) {
                 result = temporary.moveTo(target);
+                if (result.written()) {
+                    // The old file is gone from the folder now: whatever the sync says, there
+                    // is no going back to it.
+                    return madeDurable(target, durability);
+                }
             }
             // Where a whole second copy does not fit, the old file may still have room for the
             // new content: the reservation below tells without touching it.
-            if (result.written() || !isNoRoom(result)) {
+            if (!isNoRoom(result)) {
                 return result;
             }
         }

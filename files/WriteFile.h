@@ -53,9 +53,13 @@ struct WriteResult {
 //   where its folder would let it be replaced.
 //
 // With Durability::onReturn the bytes are on the disk before the call returns (fsync), as a
-// person's save wants. A program that writes many files at once may instead make them all
-// durable in one step afterwards, with syncFileSystem: each file is still complete or absent
-// under its name at every moment, but a power loss before that step may lose any of them.
+// person's save wants, and so is the name: a file renamed into place has its folder synced too.
+// Should that last sync fail, the failure is reported although the new content is then in place
+// under the name: the user is told that it may not outlive a power loss rather than promised
+// that it will, and saving again costs nothing. A program that writes many files at once may
+// instead make them all durable in one step afterwards, with syncFileSystem: each file is still
+// complete or absent under its name at every moment, but a power loss before that step may lose
+// any of them.
 enum class Durability { onReturn, bySyncFileSystem };
 WriteResult writeFileWithResult(const std::string& fileName,
                                 std::initializer_list<std::string_view> pieces,
