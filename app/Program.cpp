@@ -12,7 +12,7 @@
 #include "app/PrivateHome.h"
 #include "app/QtTranslations.h"
 #include "card/CardTemplate.h"
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 #include "toolkit/DesktopOpen.h"
 #include "toolkit/Events.h"
 #include "toolkit/FatalError.h"

@@ -15,10 +15,10 @@
 #include <cstdio>
 
 #include "card/CardTexts.h"
-#include "card/paint/Fonts.h"
 #include "cli/BatchRunner.h"
 #include "cli/BatchTable.h"
 #include "cli/CardJob.h"
+#include "paint/Fonts.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "assets/Assets.h"
 #include "card/CardRenderer.h"
 #include "card/CardTexts.h"
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 #include "pictures/decoders/LoadPicture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "card/CardRenderer.h"
 #include "card/CardTexts.h"
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
 #include "server/request/CardQuery.h"

@@ -5,8 +5,8 @@
 #include "card/Avatar.h"
 #include "card/ComposeCard.h"
 #include "card/Templates.h"
-#include "card/paint/Colors.h"
-#include "card/paint/PaintBuffer.h"
+#include "paint/Colors.h"
+#include "paint/PaintBuffer.h"
 #include "pictures/decoders/LoadPicture.h"
 
 namespace card {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "card/paint/Colors.h"
+#include "paint/Colors.h"
 
 namespace card {
 

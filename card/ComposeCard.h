@@ -6,7 +6,7 @@
 
 #include "card/CardTemplate.h"
 #include "card/CardTexts.h"
-#include "card/paint/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 
 namespace card {
 

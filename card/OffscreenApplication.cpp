@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 
 namespace card {
 

@@ -3,9 +3,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include "card/paint/Fonts.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "paint/Fonts.h"
 
 namespace cli {
 

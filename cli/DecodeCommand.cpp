@@ -6,12 +6,12 @@
 #include <QFile>
 #include <QImage>
 
-#include "card/paint/PaintBuffer.h"
 #include "cli/CardOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/DecodeErrorText.h"
 #include "cli/RunCommand.h"
+#include "paint/PaintBuffer.h"
 #include "pictures/BmpExport.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "pictures/decoders/PictureKinds.h"

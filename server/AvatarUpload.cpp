@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include "card/paint/PaintBuffer.h"
+#include "paint/PaintBuffer.h"
 #include "server/request/Multipart.h"
 
 namespace server {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "card/Templates.h"
-#include "card/paint/PaintBuffer.h"
+#include "paint/PaintBuffer.h"
 #include "server/AvatarUpload.h"
 #include "server/IndexPage.h"
 #include "server/PageFiles.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "card/paint/Colors.h"
+#include "paint/Colors.h"
 #include "raster/Picture.h"
 
 namespace toolkit {

@@ -1,6 +1,6 @@
 #include "toolkit/ControlFonts.h"
 
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 
 namespace toolkit {
 

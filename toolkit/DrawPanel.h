@@ -7,8 +7,8 @@
 #include <QString>
 #include <memory>
 
-#include "card/paint/DrawingSurface.h"
-#include "card/paint/PaintBuffer.h"
+#include "paint/DrawingSurface.h"
+#include "paint/PaintBuffer.h"
 #include "raster/Picture.h"
 #include "toolkit/Control.h"
 

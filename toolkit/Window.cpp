@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <algorithm>
 
-#include "card/paint/PaintBuffer.h"
+#include "paint/PaintBuffer.h"
 #include "toolkit/ControlFactory.h"
 #include "toolkit/FocusCycle.h"
 #include "toolkit/WindowWidget.h"

@@ -2,7 +2,7 @@
 
 #include <QScopedValueRollback>
 
-#include "card/paint/PixelPositions.h"
+#include "paint/PixelPositions.h"
 
 namespace toolkit {
 

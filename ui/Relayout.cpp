@@ -1,6 +1,6 @@
 #include "ui/Relayout.h"
 
-#include "card/paint/PixelPositions.h"
+#include "paint/PixelPositions.h"
 
 namespace ui {
 

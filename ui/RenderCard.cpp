@@ -1,7 +1,7 @@
 #include "ui/RenderCard.h"
 
 #include "card/ComposeCard.h"
-#include "card/paint/PixelPositions.h"
+#include "paint/PixelPositions.h"
 #include "toolkit/FatalError.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "assets/Assets.h"
-#include "card/paint/PaintBuffer.h"
+#include "paint/PaintBuffer.h"
 #include "pictures/decoders/LoadPicture.h"
 
 namespace cardtest {

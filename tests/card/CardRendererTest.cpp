@@ -11,8 +11,8 @@
 #include "card/CardRenderer.h"
 #include "card/ComposeCard.h"
 #include "card/Templates.h"
-#include "card/paint/Colors.h"
-#include "card/paint/PaintBuffer.h"
+#include "paint/Colors.h"
+#include "paint/PaintBuffer.h"
 #include "tests/card/PictureFiles.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 #include "tests/card/CardPixels.h"
 #include "tests/card/CardWindow.h"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "card/Avatar.h"
-#include "card/paint/PaintBuffer.h"
+#include "paint/PaintBuffer.h"
 #include "pictures/decoders/LoadPicture.h"
 #include "tests/pictures/builders/PngBuilder.h"
 #include "tests/support/FileDialogDriver.h"

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 
 int main(int argc, char** argv) {
     // Run headless when no display is given (CTest's discovery runs without our environment).

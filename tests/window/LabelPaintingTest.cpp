@@ -1,7 +1,7 @@
 // How the labels paint: the header gradient row by row, the highlighted caption column.
 #include <vector>
 
-#include "card/paint/Colors.h"
+#include "paint/Colors.h"
 #include "tests/support/MainWindowFixture.h"
 #include "ui/design/ControlNames.h"
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <memory>
 
-#include "card/paint/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 
 namespace paint {
 

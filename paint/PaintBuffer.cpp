@@ -1,11 +1,11 @@
-#include "card/paint/PaintBuffer.h"
+#include "paint/PaintBuffer.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 
 namespace paint {
 

@@ -1,4 +1,4 @@
-#include "card/paint/Colors.h"
+#include "paint/Colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "card/paint/Colors.h"
+#include "paint/Colors.h"
 #include "raster/Picture.h"
 
 namespace paint {

@@ -1,4 +1,4 @@
-#include "card/paint/Fonts.h"
+#include "paint/Fonts.h"
 
 #include <QGuiApplication>
 #include <QStringList>
