@@ -8,6 +8,7 @@ bytes whose frame header says 60000 x 60000."""
 
 import io
 import struct
+import sys
 import threading
 import time
 import unittest
@@ -105,6 +106,9 @@ class HostileLoadTest(ServerTestCase):
         p99 = percentile(latencies, 0.99)
         self.assertLess(p99, P99_LIMIT, "p99 of %d ordinary cards" % len(latencies))
         peak = server.peak_memory_bytes()
+        print("hostile load: %d bombs (%d refused 422, %d 429), %d ordinary cards, p99 %.1f ms, "
+              "VmHWM %.1f MB" % (len(answers), refused[422], refused[429], len(latencies),
+                                 p99 * 1000, peak / 1048576), file=sys.stderr)
         self.assertLess(peak, MEMORY_LIMIT, "VmHWM %.1f MB" % (peak / 1048576))
         # Still serving, and the memory figure was the live process's.
         self.assertEqual(server.get("/healthz")[0], 200)
