@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+#include "files/FileHandle.h"
+
 namespace files {
 
 namespace {
@@ -22,29 +24,6 @@ using Pieces = std::initializer_list<std::string_view>;
 
 // Linux follows at most 40 links in one path; a longer chain is a loop.
 constexpr int maxLinkHops = 40;
-
-class FileHandle {
-  public:
-    explicit FileHandle(int fd = -1) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int fd() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    // 0, or the error of the close, which reports data that never reached the disk.
-    int close() {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_;
-};
 
 WriteResult problemOf(int error) {
     switch (error) {

@@ -67,7 +67,7 @@ void checkOpened(const server::OpenedAvatar& avatar) {
         return;
     }
     char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(avatar.fd.get());
+    const std::string link = "/proc/self/fd/" + std::to_string(avatar.fd.fd());
     const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
     if (length <= 0) {
         fail("cannot read where the avatar lies");

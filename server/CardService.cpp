@@ -126,7 +126,8 @@ const CardService::Route CardService::routes[] = {
 };
 
 CardService::CardService(const ServerOptions& options, const CardMaker& maker, Metrics& metrics,
-                         std::optional<UniqueFd> avatarFolder, std::optional<UrlSigner> signer)
+                         std::optional<files::FileHandle> avatarFolder,
+                         std::optional<UrlSigner> signer)
     : options_(options),
       maker_(maker),
       metrics_(metrics),
@@ -221,7 +222,7 @@ Handling CardService::cardByQuery(const Request& request, CardFormat format) con
 
 Reply CardService::cardWithFolderAvatar(const CardFields& fields, CardFormat format,
                                         const std::string& ifNoneMatch, long long maxAge) const {
-    OpenedAvatar file = openAvatar(avatarFolder_->get(), fields.avatar);
+    OpenedAvatar file = openAvatar(avatarFolder_->fd(), fields.avatar);
     std::string identity;
     std::string problem;
     Keeping keeping = Keeping::AsConfigured;

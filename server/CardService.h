@@ -21,7 +21,7 @@ class CardService {
   public:
     // `avatarFolder`: the opened --avatar-root, if any; `signer`: with --url-key.
     CardService(const ServerOptions& options, const CardMaker& maker, Metrics& metrics,
-                std::optional<UniqueFd> avatarFolder, std::optional<UrlSigner> signer);
+                std::optional<files::FileHandle> avatarFolder, std::optional<UrlSigner> signer);
 
     // Takes the request's body: work on another thread may keep it.
     Handling handle(Request& request) const;
@@ -45,7 +45,7 @@ class CardService {
     const ServerOptions& options_;
     const CardMaker& maker_;
     Metrics& metrics_;
-    std::optional<UniqueFd> avatarFolder_;
+    std::optional<files::FileHandle> avatarFolder_;
     std::optional<UrlSigner> signer_;
     std::string version_;  // of the cards: the program's, and the PNG encoding
     PageRoutes pages_;     // the card maker page and its avatar upload

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     }
     const server::ServerOptions& options = *parsed.options;
 
-    std::optional<server::UniqueFd> avatarFolder;
+    std::optional<files::FileHandle> avatarFolder;
     if (!options.avatarRoot.empty()) {
         avatarFolder = server::openAvatarFolder(options.avatarRoot);
         if (!avatarFolder) {

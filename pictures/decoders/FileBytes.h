@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 
+#include "files/FileHandle.h"
 #include "pictures/decoders/DecodeError.h"
 
 namespace pictures {
@@ -15,7 +15,6 @@ namespace pictures {
 class PictureFile {
   public:
     PictureFile() = default;
-    ~PictureFile();
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
 
@@ -26,25 +25,21 @@ class PictureFile {
 
     // Reads the first `count` bytes (fewer when the file is shorter) into head().
     DecodeError readHead(std::size_t count);
-    std::span<const std::uint8_t> head() const { return {buffer_.get(), size_}; }
+    std::span<const std::uint8_t> head() const { return bytes(); }
 
     // Reads the rest of the file after the head, so that bytes() holds all of it. The file
     // may have grown or shrunk since it was opened: what is there now counts, within the
     // size limit.
     DecodeError readRest();
-    std::span<const std::uint8_t> bytes() const { return {buffer_.get(), size_}; }
+    std::span<const std::uint8_t> bytes() const {
+        return {reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()};
+    }
 
   private:
-    DecodeError readInto(std::size_t capacity);
-    void grow(std::size_t capacity);
-
-    int fd_ = -1;
+    files::FileHandle file_;
     std::uint64_t maxBytes_ = 0;
     std::uint64_t sizeAtOpen_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::size_t capacity_ = 0;
-    std::size_t size_ = 0;
-    bool atEnd_ = false;
+    std::string bytes_;
 };
 
 }  // namespace pictures

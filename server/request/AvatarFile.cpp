@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "files/ReadFile.h"
+
 namespace server {
 
 namespace {
@@ -52,31 +54,9 @@ int openBeneath(int folder, const std::string& relative) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-std::optional<UniqueFd> openAvatarFolder(const std::string& path) {
-    UniqueFd folder(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) {
+std::optional<files::FileHandle> openAvatarFolder(const std::string& path) {
+    files::FileHandle folder(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
         return std::nullopt;
     }
     return folder;
@@ -85,15 +65,15 @@ std::optional<UniqueFd> openAvatarFolder(const std::string& path) {
 OpenedAvatar openAvatar(int folder, const std::string& relative) {
     OpenedAvatar avatar;
     // An empty name would open the folder itself.
-    avatar.fd = UniqueFd(openBeneath(folder, relative.empty() ? "." : relative));
-    if (!avatar.fd.valid()) {
+    avatar.fd = files::FileHandle(openBeneath(folder, relative.empty() ? "." : relative));
+    if (!avatar.fd.isOpen()) {
         avatar.error = errno;
         avatar.lookup = errno == ENOENT || errno == ENOTDIR ? AvatarLookup::Missing
                         : errno == EXDEV                    ? AvatarLookup::Outside
                                                             : AvatarLookup::Failed;
         return avatar;
     }
-    if (fstat(avatar.fd.get(), &avatar.info) != 0) {
+    if (fstat(avatar.fd.fd(), &avatar.info) != 0) {
         avatar.error = errno;
         avatar.lookup = AvatarLookup::Failed;
         return avatar;
@@ -116,35 +96,17 @@ AvatarRead readAvatar(const OpenedAvatar& avatar, std::size_t limit, std::string
     if (avatar.info.st_size < 0 || static_cast<std::size_t>(avatar.info.st_size) > limit) {
         return AvatarRead::TooLarge;
     }
-    // The size may change while we read: never past the limit, and up to the end we find.
-    bytes.resize(static_cast<std::size_t>(avatar.info.st_size));
-    std::size_t filled = 0;
-    while (true) {
-        if (filled == bytes.size()) {
-            if (bytes.size() >= limit) {
-                char probe;
-                if (pread(avatar.fd.get(), &probe, 1, static_cast<off_t>(filled)) > 0) {
-                    return AvatarRead::TooLarge;
-                }
-                break;
-            }
-            bytes.resize(std::min(limit, bytes.size() + 65536));
-        }
-        const ssize_t got = pread(avatar.fd.get(), bytes.data() + filled, bytes.size() - filled,
-                                  static_cast<off_t>(filled));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return AvatarRead::Failed;
-        }
-        if (got == 0) {
+    bytes.clear();
+    switch (files::readToEnd(avatar.fd.fd(), limit, static_cast<std::size_t>(avatar.info.st_size),
+                             bytes)) {
+        case files::ReadEnd::Whole:
+            return AvatarRead::Read;
+        case files::ReadEnd::TooLarge:
+            return AvatarRead::TooLarge;
+        case files::ReadEnd::Failed:
             break;
-        }
-        filled += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
-    return AvatarRead::Read;
+    return AvatarRead::Failed;
 }
 
 }  // namespace server

@@ -8,26 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "files/FileHandle.h"
+
 namespace server {
-
-// A file descriptor closed with its owner.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release();
-
-  private:
-    int fd_ = -1;
-};
 
 enum class AvatarLookup {
     Opened,   // `fd` and `info` are the file's (it may still be a folder or give no picture)
@@ -38,13 +21,13 @@ enum class AvatarLookup {
 
 struct OpenedAvatar {
     AvatarLookup lookup = AvatarLookup::Failed;
-    UniqueFd fd;
+    files::FileHandle fd;
     struct stat info {};
     int error = 0;
 };
 
 // The avatar folder, opened once: `path` must name a folder.
-std::optional<UniqueFd> openAvatarFolder(const std::string& path);
+std::optional<files::FileHandle> openAvatarFolder(const std::string& path);
 
 // Opens `relative` (already checked by avatarPathProblem) beneath `folder`. A FIFO or device is
 // opened without blocking and never read.
