@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "card/WriteProblemText.h"
+
 namespace cli {
 
 namespace {
@@ -98,7 +100,7 @@ std::optional<QString> syncWrittenCards(const std::vector<BatchRow>& rows,
             files::syncFileSystem(QFile::encodeName(folder).toStdString());
         if (!result.written()) {
             return QStringLiteral("cannot make the cards in %1 durable: %2")
-                .arg(folder, QString::fromUtf8(files::writeProblemText(result)));
+                .arg(folder, card::writeProblemText(result));
         }
         synced.insert(info.st_dev);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "card/WriteProblemText.h"
 #include "files/WriteFile.h"
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
@@ -116,8 +117,7 @@ std::optional<QString> writeOutput(const QString& name, const QByteArray& bytes,
         files::writeFileWithResult(QFile::encodeName(name).toStdString(),
                                    {std::string_view(bytes.constData(), bytes.size())}, durability);
     if (!written.written()) {
-        return QStringLiteral("cannot write %1: %2")
-            .arg(name, QString::fromUtf8(files::writeProblemText(written)));
+        return QStringLiteral("cannot write %1: %2").arg(name, card::writeProblemText(written));
     }
     return std::nullopt;
 }

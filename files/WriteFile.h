@@ -73,8 +73,4 @@ WriteResult syncFileSystem(const std::string& path);
 // touches nothing.
 bool writeFileBytes(const std::string& fileName, std::initializer_list<std::string_view> pieces);
 
-// Why the write failed, as a short Chinese phrase for the user ("磁盘空间不足"), in UTF-8; empty
-// when it did not fail.
-std::string writeProblemText(const WriteResult& result);
-
 }  // namespace files

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <string_view>
 
+#include "card/WriteProblemText.h"
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
 
@@ -92,8 +93,7 @@ void saveCard(toolkit::CommonDlg& dialog, const toolkit::DrawPanel& preview, QWi
 void showSaveFailure(QWidget* parent, const QString& fileName, const files::WriteResult& result) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("信息："),
                     QStringLiteral("名片没有保存。\n文件：%1\n原因：%2。")
-                        .arg(QDir::toNativeSeparators(fileName),
-                             QString::fromUtf8(files::writeProblemText(result))),
+                        .arg(QDir::toNativeSeparators(fileName), card::writeProblemText(result)),
                     QMessageBox::Ok, parent);
     box.setObjectName(QString::fromLatin1(saveFailedBoxName));
     box.setWindowModality(Qt::ApplicationModal);

@@ -229,7 +229,7 @@ TEST_P(WriteFileCaseTest, LeavesWhatAUserExpects) {
             ? writeAsTestUser(nativePath(folder.path(c.target)), bytesOf(c.bytes))
             : files::writeFileWithResult(nativePath(folder.path(c.target)), {bytesOf(c.bytes)});
     EXPECT_EQ(result.problem, c.expected)
-        << "error " << result.error << ": " << files::writeProblemText(result);
+        << "error " << result.error << ": " << std::strerror(result.error);
     c.check(folder, c.bytes);
 }
 
