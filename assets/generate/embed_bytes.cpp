@@ -1,6 +1,8 @@
-// Turns files into a C++ source that holds their bytes:
-//   embed_bytes OUT.cpp OUT.h NAME=FILE [NAME=FILE ...]
-// Each NAME becomes `assets::embedded::NAME`, a std::span over a constant array.
+// Turns files into a C++ source that holds their bytes, for everything the programs carry inside
+// (the built-in pictures and tune, the service's page):
+//   embed_bytes OUT.cpp OUT.h INCLUDE NAMESPACE NAME=FILE [NAME=FILE ...]
+// Each NAME becomes `NAMESPACE::NAME`, a std::span over a constant array, declared in OUT.h,
+// which OUT.cpp includes as "INCLUDE".
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -22,18 +24,21 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::cerr << "usage: embed_bytes OUT.cpp OUT.h NAME=FILE...\n";
+    if (argc < 6) {
+        std::cerr << "usage: embed_bytes OUT.cpp OUT.h INCLUDE NAMESPACE NAME=FILE...\n";
         return 2;
     }
     std::ofstream source(argv[1]);
     std::ofstream header(argv[2]);
+    const std::string include = argv[3];
+    const std::string space = argv[4];
     header << "// Made by embed_bytes; do not edit.\n#pragma once\n#include <cstdint>\n"
-              "#include <span>\nnamespace assets::embedded {\n";
-    source << "// Made by embed_bytes; do not edit.\n#include \"assets/EmbeddedData.h\"\n"
-              "namespace assets::embedded {\nnamespace {\n";
+              "#include <span>\nnamespace "
+           << space << " {\n";
+    source << "// Made by embed_bytes; do not edit.\n#include \"" << include << "\"\nnamespace "
+           << space << " {\nnamespace {\n";
     std::string spans;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 5; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto eq = arg.find('=');
         if (eq == std::string::npos) {
@@ -54,7 +59,7 @@ int main(int argc, char** argv) {
         header << "extern const std::span<const std::uint8_t> " << name << ";\n";
         spans += "const std::span<const std::uint8_t> " + name + "{" + name + "Bytes};\n";
     }
-    source << "}  // namespace\n" << spans << "}  // namespace assets::embedded\n";
-    header << "}  // namespace assets::embedded\n";
+    source << "}  // namespace\n" << spans << "}  // namespace " << space << "\n";
+    header << "}  // namespace " << space << "\n";
     return source && header ? 0 : 1;
 }
