@@ -1,5 +1,6 @@
 // The browser pane: its stored settings, its one navigation, and how keys pass through it.
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -24,29 +25,36 @@ class BrowserPaneTest : public WebTest {
         pane = control<toolkit::HtmlViewer>(ui::names::browserPane);
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(pane->view(), nullptr);
+        // Before the event loop runs, so that the home page's loads are all recorded.
+        loadsFinished = std::make_unique<QSignalSpy>(page(), &QWebEnginePage::loadFinished);
     }
 
-    bool waitForLoads(int finished) {
-        return QTest::qWaitFor([&] { return pane->loadsFinished() >= finished; }, loadTimeout);
+    QWebEnginePage* page() const { return pane->view()->page(); }
+
+    // Waits for the next load that `finished` (a spy on the page's loadFinished) records and
+    // gives whether it reached its page (an unreachable one finishes unsuccessfully).
+    static bool nextLoadSucceeds(QSignalSpy& finished) {
+        const qsizetype before = finished.count();
+        const bool ended = QTest::qWaitFor([&] { return finished.count() > before; }, loadTimeout);
+        EXPECT_TRUE(ended) << "no load finished";
+        return ended && finished.last().at(0).toBool();
     }
 
     // There is no network here: the home page fails, and the pane shows the program's own
     // page for a forum out of reach (a second load).
     void waitForTheHomePageAttempt() {
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return pane->loadsFinished() >= 2 && title() == ui::forumName; }, loadTimeout));
+            [&] { return loadsFinished->count() >= 2 && title() == ui::forumName; }, loadTimeout));
     }
 
     // Replaces the page by `html` once the home page's attempt is over.
     void showHtml(const QString& html) {
         waitForTheHomePageAttempt();
-        const int before = pane->loadsFinished();
         pane->view()->setHtml(html);
-        ASSERT_TRUE(waitForLoads(before + 1));
-        ASSERT_TRUE(pane->lastLoadSucceeded());
+        ASSERT_TRUE(nextLoadSucceeds(*loadsFinished));
     }
 
-    QString title() const { return pane->view()->page()->title(); }
+    QString title() const { return page()->title(); }
     bool waitForTitle(const QString& wanted) {
         return QTest::qWaitFor([&] { return title() == wanted; }, loadTimeout);
     }
@@ -70,6 +78,7 @@ class BrowserPaneTest : public WebTest {
     QWidget* editBox(const QString& name) { return control<toolkit::EditBox>(name)->lineEdit(); }
 
     toolkit::HtmlViewer* pane = nullptr;
+    std::unique_ptr<QSignalSpy> loadsFinished;
 };
 
 TEST_F(BrowserPaneTest, StartsWithItsStoredSettingsAndOneNavigationToTheHomePage) {
@@ -98,9 +107,9 @@ TEST_F(BrowserPaneTest, TheWindowWorksWhileThePageLoads) {
     bool typedBeforeTheLoadEnded = false;
     QTimer::singleShot(0, [&] {
         QTest::keyClicks(nickname->lineEdit(), QStringLiteral("!"));
-        typedBeforeTheLoadEnded = pane->loadsFinished() == 0;
+        typedBeforeTheLoadEnded = loadsFinished->isEmpty();
     });
-    ASSERT_TRUE(waitForLoads(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loadsFinished->isEmpty(); }, loadTimeout));
     // The caret stands at the start of a new box.
     EXPECT_EQ(nickname->content(), QStringLiteral("!zelk0731"));
     if (!typedBeforeTheLoadEnded) {
@@ -226,20 +235,18 @@ TEST_F(BrowserPaneTest, TabGoesThroughThePageBeforeMovingAlongTheCycle) {
 TEST_F(BrowserPaneTest, OfflineKeepsThePageOffTheNetworkAndOnlineReachesIt) {
     LocalServer server;
     waitForTheHomePageAttempt();
-    const int before = pane->loadsFinished();
+    QSignalSpy& finished = *loadsFinished;
 
     pane->setOffline(true);
     EXPECT_TRUE(pane->isOffline());
     pane->navigate(server.url());
-    ASSERT_TRUE(waitForLoads(before + 1));
-    EXPECT_FALSE(pane->lastLoadSucceeded());
+    EXPECT_FALSE(nextLoadSucceeds(finished));
     EXPECT_EQ(server.served(), 0);
 
     pane->setOffline(false);
     EXPECT_FALSE(pane->isOffline());
     pane->navigate(server.url());
-    ASSERT_TRUE(waitForLoads(before + 2));
-    EXPECT_TRUE(pane->lastLoadSucceeded());
+    EXPECT_TRUE(nextLoadSucceeds(finished));
     EXPECT_GE(server.served(), 1);
     EXPECT_EQ(pane->navigations().size(), 3);
 }

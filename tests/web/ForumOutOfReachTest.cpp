@@ -1,5 +1,6 @@
 // When the forum is out of reach the pane shows a small page of the program's own, in Chinese,
 // with the forum's name, its address and a 重试 link; a home page that loads is shown as it is.
+#include <QSignalSpy>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -157,8 +158,8 @@ TEST_F(LocalForumTest, OnlyAHomePageThatCannotBeReachedIsReplaced) {
         const QString title = *c.title ? QString::fromUtf8(c.title) : ui::forumName;
         EXPECT_TRUE(waitForTitle(*pane, title)) << pane->view()->title().toStdString();
         // And nothing replaces it afterwards: a replacement would start within moments.
-        const int loads = *c.title ? 1 : 2;
-        EXPECT_FALSE(QTest::qWaitFor([&] { return pane->loadsStarted() > loads; }, 500));
+        const QSignalSpy started(pane->view()->page(), &QWebEnginePage::loadStarted);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !started.isEmpty(); }, 500));
         const Shown shown = shownIn(*pane);
         EXPECT_EQ(shown.title, title);
         EXPECT_EQ(shown.retryAddress.isEmpty(), *c.title != 0);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -87,9 +88,11 @@ class PageRequestsTest : public WebTest {
         WebTest::SetUp();
         pane = control<toolkit::HtmlViewer>(ui::names::browserPane);
         ASSERT_NE(pane, nullptr);
-        // The forum cannot be reached here: its attempt and our note come first.
+        // The forum cannot be reached here: its attempt and our note come first (two loads,
+        // recorded from before the event loop runs).
+        const QSignalSpy finished(pane->view()->page(), &QWebEnginePage::loadFinished);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return pane->loadsFinished() >= 2 && title() == ui::forumName; }, loadTimeout));
+            [&] { return finished.count() >= 2 && title() == ui::forumName; }, loadTimeout));
     }
 
     void TearDown() override {
@@ -103,9 +106,9 @@ class PageRequestsTest : public WebTest {
 
     // Shows `html` as a page of the forum's own site (or of `base`).
     void show(const QString& html, const QUrl& base = QUrl(ui::homePageUrl + QLatin1Char('/'))) {
-        const int before = pane->loadsFinished();
+        const QSignalSpy finished(pane->view()->page(), &QWebEnginePage::loadFinished);
         pane->view()->setHtml(html, base);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->loadsFinished() > before; }, loadTimeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, loadTimeout));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return title() == QLatin1String("ready"); }, loadTimeout));
         QTest::qWait(200);

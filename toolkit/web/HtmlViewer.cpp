@@ -113,13 +113,7 @@ HtmlViewer::HtmlViewer(Window* window, const ControlDesign& design,
                        const UnreachablePage& unreachablePage)
     : Control(window, design, nullptr) {
     adoptWidget(makeView(design, page_));
-    loadWatch_ << QObject::connect(page_, &QWebEnginePage::loadStarted, [this] { ++loadsStarted_; })
-               << QObject::connect(page_, &QWebEnginePage::loadFinished,
-                                   [this](bool ok) {
-                                       ++loadsFinished_;
-                                       lastLoadSucceeded_ = ok;
-                                   })
-               << QObject::connect(page_, &QWebEnginePage::loadingChanged,
+    loadWatch_ << QObject::connect(page_, &QWebEnginePage::loadingChanged,
                                    [this](const QWebEngineLoadingInfo& info) { watchLoad(info); })
                << QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
                                    [this](QWebEnginePage::RenderProcessTerminationStatus status) {

@@ -44,12 +44,6 @@ class HtmlViewer : public Control {
     // Every address the program has sent the pane to, in order (what the user does inside
     // the page is not counted).
     const QStringList& navigations() const { return navigations_; }
-    // The loads the browser has reported, whoever started them, and whether the last finished
-    // one reached its page (an unreachable page finishes unsuccessfully, with the browser's own
-    // error page shown).
-    int loadsStarted() const { return loadsStarted_; }
-    int loadsFinished() const { return loadsFinished_; }
-    bool lastLoadSucceeded() const { return lastLoadSucceeded_; }
 
     // Offline: the page may not reach the network (requests to it are refused); off is the
     // browser's normal online behaviour.
@@ -70,9 +64,6 @@ class HtmlViewer : public Control {
     QList<QMetaObject::Connection> loadWatch_;
     int textSizeStep_ = normalTextSize;
     QStringList navigations_;
-    int loadsStarted_ = 0;
-    int loadsFinished_ = 0;
-    bool lastLoadSucceeded_ = false;
 };
 
 // The folder under which panes built from now on keep what the browser writes to disk (it
