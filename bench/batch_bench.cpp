@@ -9,16 +9,15 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "card/CardTexts.h"
+#include "card/OffscreenApplication.h"
 #include "cli/BatchRunner.h"
 #include "cli/BatchTable.h"
 #include "cli/CardJob.h"
-#include "paint/Fonts.h"
 
 namespace {
 
@@ -151,13 +150,7 @@ void registerBenchmarks() {
 
 int main(int argc, char** argv) {
     // As namecard-cli starts: the offscreen platform, no display.
-    char program[] = "batch_bench";
-    char platformOption[] = "-platform";
-    char platform[] = "offscreen";
-    int appArgc = 3;
-    char* appArgv[] = {program, platformOption, platform, nullptr};
-    QGuiApplication app(appArgc, appArgv);
-    paint::installUiFonts();
+    const auto app = card::startOffscreenApplication("batch_bench");
 
     QTemporaryDir dir;
     folder = dir.path();

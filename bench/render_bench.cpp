@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -15,7 +14,7 @@
 #include "assets/Assets.h"
 #include "card/CardRenderer.h"
 #include "card/CardTexts.h"
-#include "paint/Fonts.h"
+#include "card/OffscreenApplication.h"
 #include "pictures/decoders/LoadPicture.h"
 
 namespace {
@@ -139,13 +138,8 @@ BENCHMARK(BM_LoadPictureBigJpegAvatar)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The card's surfaces are widgets: a widget application is needed, with nothing to show.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int appArgc = 1;
-    QGuiApplication app(appArgc, argv);
-    paint::installUiFonts();
+    // As namecard-cli and the service start: the offscreen platform, no display.
+    const auto app = card::startOffscreenApplication("render_bench");
 
     QTemporaryDir dir;
     bigAvatarPath = dir.filePath(QStringLiteral("avatar.jpg"));

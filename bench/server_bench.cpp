@@ -3,13 +3,12 @@
 // that the HTTP server is held against), and the reading of a request (query and cache tag).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QThread>
 
 #include "card/CardRenderer.h"
 #include "card/CardTexts.h"
-#include "paint/Fonts.h"
+#include "card/OffscreenApplication.h"
 #include "pictures/BmpExport.h"
 #include "pictures/PngExport.h"
 #include "server/request/CardQuery.h"
@@ -78,12 +77,8 @@ BENCHMARK(BM_ReadQueryAndTag)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int appArgc = 1;
-    QGuiApplication app(appArgc, argv);
-    paint::installUiFonts();
+    // As namecard-server starts: the offscreen platform, no display.
+    const auto app = card::startOffscreenApplication("server_bench");
     const card::CardRenderer cardRenderer;
     renderer = &cardRenderer;
 
