@@ -41,7 +41,7 @@ QList<FileFilter> parseFilterList(const QString& filter) {
 
 FileDialogOptions CommonDlg::dialogOptions() const {
     FileDialogOptions options;
-    options.kind = dialogType == 1 ? FileDialogKind::Save : FileDialogKind::Open;
+    options.kind = dialogType;
     options.caption = title;
     options.filters = parseFilterList(filter);
     options.selectedFilter = initialFilterIndex;

@@ -17,7 +17,7 @@ QList<FileFilter> parseFilterList(const QString& filter);
 
 class CommonDlg {
   public:
-    int dialogType = 0;  // 0: open an existing file, 1: save a file
+    FileDialogKind dialogType = FileDialogKind::Open;  // open an existing file, or save one
     QString title;
     QString fileName;  // in: the name shown at first; out: the confirmed full path
     QString filter;

@@ -65,7 +65,7 @@ void chooseAvatar(toolkit::CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidg
         "图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif|"
         "所有支持的图片(*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.ico;*.cur;*.pcx)|"
         "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.ico;*.cur;*.pcx");
-    dialog.dialogType = 0;
+    dialog.dialogType = toolkit::FileDialogKind::Open;
     if (!dialog.open(parent)) {
         return;
     }
@@ -74,7 +74,7 @@ void chooseAvatar(toolkit::CommonDlg& dialog, toolkit::EditBox& avatarBox, QWidg
 
 void saveCard(toolkit::CommonDlg& dialog, const toolkit::DrawPanel& preview, QWidget* parent) {
     dialog.filter = QStringLiteral("图片文件(*.bmp)|*.bmp|PNG 图片(*.png)|*.png");
-    dialog.dialogType = 1;
+    dialog.dialogType = toolkit::FileDialogKind::Save;
     dialog.defaultExtension = QStringLiteral("bmp");
     if (!dialog.open(parent)) {
         return;

@@ -90,7 +90,7 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheDefaultExtensionOnlyWhereNoneIsTyped) {
          {Case{"card", "card.bmp"}, Case{"card.png", "card.png"}, Case{"名片", "名片.bmp"}}) {
         ASSERT_TRUE(QDir::setCurrent(inFolder("elsewhere")));
         toolkit::CommonDlg dlg;
-        dlg.dialogType = 1;
+        dlg.dialogType = toolkit::FileDialogKind::Save;
         dlg.filter = cardFilter;
         dlg.defaultExtension = QStringLiteral("bmp");
         dlg.initialDirectory = folder_;
@@ -132,7 +132,7 @@ TEST_F(CommonDlgTest, CancellingChangesNothing) {
 
 TEST_F(CommonDlgTest, NextDialogStartsWithTheLastConfirmedPath) {
     ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("saved")));
-    dlg_.dialogType = 1;
+    dlg_.dialogType = toolkit::FileDialogKind::Save;
     dlg_.filter = cardFilter;
     dlg_.initialDirectory = folder_;
     driver_.whenShown<QFileDialog>([](QFileDialog* dialog) {
@@ -143,7 +143,7 @@ TEST_F(CommonDlgTest, NextDialogStartsWithTheLastConfirmedPath) {
     ASSERT_EQ(dlg_.fileName, first);
 
     // The avatar dialog next: its name box holds the saved card's path.
-    dlg_.dialogType = 0;
+    dlg_.dialogType = toolkit::FileDialogKind::Open;
     dlg_.filter = avatarFilter;
     QString shownFolder;
     QString shownName;
@@ -160,7 +160,7 @@ TEST_F(CommonDlgTest, NextDialogStartsWithTheLastConfirmedPath) {
 
 TEST_F(CommonDlgTest, InitialPathConfirmedUnchangedAsksToReplaceIt) {
     // The save dialog right after an avatar was chosen: same path, same extension kept.
-    dlg_.dialogType = 1;
+    dlg_.dialogType = toolkit::FileDialogKind::Save;
     dlg_.filter = cardFilter;
     dlg_.defaultExtension = QStringLiteral("bmp");
     dlg_.fileName = inFolder("face.jpg");
@@ -180,7 +180,7 @@ TEST_F(CommonDlgTest, InitialPathConfirmedUnchangedAsksToReplaceIt) {
 }
 
 TEST_F(CommonDlgTest, WithoutOverwritePromptAnExistingFileIsTakenAtOnce) {
-    dlg_.dialogType = 1;
+    dlg_.dialogType = toolkit::FileDialogKind::Save;
     dlg_.overwritePrompt = false;
     dlg_.initialDirectory = folder_;
     driver_.whenShown<QFileDialog>(
@@ -206,7 +206,7 @@ TEST_F(CommonDlgTest, OpenDialogRefusesAMissingFile) {
 }
 
 TEST_F(CommonDlgTest, MissingFolderIsRefusedWithAMessage) {
-    dlg_.dialogType = 1;
+    dlg_.dialogType = toolkit::FileDialogKind::Save;
     dlg_.initialDirectory = folder_;
     bool stayed = false;
     driver_.whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
@@ -222,7 +222,7 @@ TEST_F(CommonDlgTest, MissingFolderIsRefusedWithAMessage) {
 }
 
 TEST_F(CommonDlgTest, PathLongerThan259CharactersFails) {
-    dlg_.dialogType = 1;
+    dlg_.dialogType = toolkit::FileDialogKind::Save;
     dlg_.initialDirectory = folder_;
     dlg_.fileName = QStringLiteral("kept.bmp");
     const QString longName = QString(260 - folder_.size(), u'n') + QStringLiteral(".bmp");
@@ -306,7 +306,7 @@ TEST_F(CommonDlgTest, SaveDialogAddsTheExtensionOfTheChosenType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toolkit::CommonDlg dlg;
-        dlg.dialogType = 1;
+        dlg.dialogType = toolkit::FileDialogKind::Save;
         dlg.filter = QStringLiteral("图片文件(*.bmp)|*.bmp|PNG 图片(*.png)|*.png");
         dlg.defaultExtension = QStringLiteral("bmp");
         dlg.initialDirectory = folder_;
@@ -378,7 +378,8 @@ TEST_F(CommonDlgTest, WithoutAFolderOfItsOwnStartsWhereTheUserCanWrite) {
             }
         }
         ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("/work")));
-        for (int kind : {1, 0}) {  // the card's save dialog, then the avatar's open dialog
+        // The card's save dialog, then the avatar's open dialog.
+        for (const auto kind : {toolkit::FileDialogKind::Save, toolkit::FileDialogKind::Open}) {
             toolkit::CommonDlg dlg;
             dlg.dialogType = kind;
             QString shown;
@@ -387,7 +388,8 @@ TEST_F(CommonDlgTest, WithoutAFolderOfItsOwnStartsWhereTheUserCanWrite) {
                 dialog->reject();
             });
             EXPECT_FALSE(dlg.open(nullptr));
-            EXPECT_EQ(shown, root + u'/' + QString::fromUtf8(c.expected)) << "dialog type " << kind;
+            EXPECT_EQ(shown, root + u'/' + QString::fromUtf8(c.expected))
+                << "dialog type " << static_cast<int>(kind);
         }
         QDir::setCurrent(startDirectory_);
     }
