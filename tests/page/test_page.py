@@ -92,6 +92,8 @@ class CountingRelay:
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
         self.sent = 0
+        # Seconds each piece of an answer is held before it reaches the browser: a slow server.
+        self.answer_delay = 0.0
         self.lock = threading.Lock()
         threading.Thread(target=self._accept, daemon=True).start()
 
@@ -115,6 +117,8 @@ class CountingRelay:
                 if counted:
                     with self.lock:
                         self.sent += len(data)
+                elif self.answer_delay:
+                    time.sleep(self.answer_delay)
                 target.sendall(data)
         except OSError:
             pass
@@ -349,10 +353,15 @@ class PageTest(unittest.TestCase):
               if (watch) { watch.count++; watch.most = Math.max(watch.most, ++watch.inFlight); }
               try { return await original(...request); } finally { if (watch) watch.inFlight--; }
             };""")
+        # Each answer takes longer than the pause between keys, so a page that asked at every
+        # pause would have several requests out at once.
+        self.relay.answer_delay = 0.4
+        self.addCleanup(setattr, self.relay, "answer_delay", 0.0)
         for key in "快慢快慢快慢快慢快慢":
             self.type_into("signature", key)
             time.sleep(0.17)  # just past the page's typing pause: one request a key or so
         self.wait_for_card(*self.fields())
+        self.relay.answer_delay = 0.0
         watched = self.driver.execute_script("return window.cardRequests")
         self.assertEqual(watched["most"], 1, watched)
         self.assertGreaterEqual(watched["count"], 3, watched)
