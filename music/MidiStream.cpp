@@ -57,7 +57,7 @@ bool MidiStream::open(DoneCallback done) {
         clock_ = TickClock(std::uint32_t(sampleRate_));
         framePosition_ = 0;
         playingFrames_ = 0;
-        loop_ = nullptr;
+        loopCrossfade_.setLoop(nullptr);
         headOffset_ = 0;
         completionQuit_ = false;
     }
@@ -119,7 +119,7 @@ bool MidiStream::stop() {
     handBackAllLocked();
     clock_.countFromNow();
     playingFrames_ = 0;
-    loop_ = nullptr;
+    loopCrossfade_.setLoop(nullptr);
     sink_->allNotesOff();
     return true;
 }
@@ -163,7 +163,7 @@ void MidiStream::close() {
     std::lock_guard lock(mutex_);
     done_ = nullptr;
     sink_ = nullptr;
-    loop_ = nullptr;
+    loopCrossfade_.setLoop(nullptr);
     synth_.reset();
 }
 
@@ -229,14 +229,13 @@ bool MidiStream::playLoop(std::shared_ptr<const SampleLoop> loop) {
     if (!open_ || !loop || loop->frames() == 0 || loop->right.size() != loop->frames()) {
         return false;
     }
-    loop_ = std::move(loop);
-    loopFadeDone_ = 0;
+    loopCrossfade_.setLoop(std::move(loop));
     return true;
 }
 
 bool MidiStream::hasLoop() const {
     std::lock_guard lock(mutex_);
-    return loop_ != nullptr;
+    return loopCrossfade_.hasLoop();
 }
 
 // What the next frames, at most `frames` of them, are made of: the synthesiser, up to the
@@ -244,22 +243,18 @@ bool MidiStream::hasLoop() const {
 // fading into the loop; then the loop alone. The blocks are counted from open(), when the
 // synthesiser was made, so that they are FluidSynth's own and the music comes out the same
 // however the caller cuts it.
-MidiStream::NextFrames MidiStream::nextFrames(int frames) {
+LoopStep MidiStream::nextFrames(int frames) {
     std::lock_guard lock(mutex_);
     const int toBoundary = framesPerBlock - int(framePosition_ % framesPerBlock);
-    // The loop's first samples follow its own end; it takes over after them.
-    if (!loop_ || paused_ || playingFrames_ < loop_->firstFrame + crossfadeFrames) {
+    if (paused_) {
         return {std::min(frames, toBoundary), nullptr, 0, 0};
     }
-    if (loopFadeDone_ < crossfadeFrames) {
-        const NextFrames next{std::min({frames, toBoundary, crossfadeFrames - loopFadeDone_}),
-                              loop_, playingFrames_, loopFadeDone_};
-        loopFadeDone_ += next.frames;
-        return next;
+    const LoopStep next = loopCrossfade_.next(playingFrames_, frames, toBoundary);
+    // The loop alone sends no events: the clock moves here, not in playFrames().
+    if (next.loopAlone()) {
+        playingFrames_ += std::uint64_t(next.frames);
+        framePosition_ += std::uint64_t(next.frames);
     }
-    const NextFrames next{frames, loop_, playingFrames_, crossfadeFrames};
-    playingFrames_ += std::uint64_t(frames);
-    framePosition_ += std::uint64_t(frames);
     return next;
 }
 
@@ -271,11 +266,11 @@ void MidiStream::renderFrames(int frames, int effectCount, float** effects, int 
     float* outputsAt[maxOutputs];
     float* effectsAt[maxOutputs];
     for (int done = 0; done < frames;) {
-        const NextFrames next = nextFrames(frames - done);
+        const LoopStep next = nextFrames(frames - done);
         for (int i = 0; i < outputCount; ++i) {
             outputsAt[i] = outputs[i] + done;
         }
-        if (next.loop && next.fadeDone == crossfadeFrames) {
+        if (next.loopAlone()) {
             if (outputCount >= 2) {
                 next.loop->mixInto(next.loopFrame, std::size_t(next.frames), outputsAt[0],
                                    outputsAt[1]);
@@ -297,17 +292,12 @@ void MidiStream::renderFrames(int frames, int effectCount, float** effects, int 
     }
 }
 
-void MidiStream::crossfadeIntoLoop(const NextFrames& next, float* left, float* right) {
+// A run of the fade is never longer than one of the synthesiser's blocks.
+void MidiStream::crossfadeIntoLoop(const LoopStep& next, float* left, float* right) {
     float synthLeft[framesPerBlock] = {}, synthRight[framesPerBlock] = {};
-    float loopLeft[framesPerBlock] = {}, loopRight[framesPerBlock] = {};
     float* synthOutputs[2] = {synthLeft, synthRight};
     synth_->process(next.frames, 0, nullptr, 2, synthOutputs);
-    next.loop->mixInto(next.loopFrame, std::size_t(next.frames), loopLeft, loopRight);
-    for (int i = 0; i < next.frames; ++i) {
-        const float in = float(next.fadeDone + i) / crossfadeFrames;
-        left[i] += (1 - in) * synthLeft[i] + in * loopLeft[i];
-        right[i] += (1 - in) * synthRight[i] + in * loopRight[i];
-    }
+    LoopCrossfade::mix(next, synthLeft, synthRight, left, right);
 }
 
 void MidiStream::playFrames(std::uint32_t frames) {

@@ -31,6 +31,7 @@
 #include <string>
 #include <thread>
 
+#include "music/LoopCrossfade.h"
 #include "music/MidiEventSink.h"
 #include "music/MidiOutputStream.h"
 #include "music/MidiStreamEvent.h"
@@ -101,14 +102,8 @@ class MidiStream final : public MidiOutputStream {
 
     void renderFrames(int frames, int effectCount, float** effects, int outputCount,
                       float** outputs);
-    struct NextFrames {
-        int frames;
-        std::shared_ptr<const SampleLoop> loop;  // none: the synthesiser alone
-        std::uint64_t loopFrame;                 // the clock frame they start at
-        int fadeDone;  // frames of the crossfade into the loop before them
-    };
-    NextFrames nextFrames(int frames);
-    void crossfadeIntoLoop(const NextFrames& next, float* left, float* right);
+    LoopStep nextFrames(int frames);
+    void crossfadeIntoLoop(const LoopStep& next, float* left, float* right);
     void playFrames(std::uint32_t frames);
     MidiBuffer* sendDueEvents(std::uint32_t& frames);
     void moveClock(std::uint64_t frames);
@@ -132,8 +127,7 @@ class MidiStream final : public MidiOutputStream {
     TickClock clock_;
     std::uint64_t framePosition_ = 0;  // frames since open()
     std::uint64_t playingFrames_ = 0;  // frames since the stream started playing
-    std::shared_ptr<const SampleLoop> loop_;
-    int loopFadeDone_ = 0;  // frames of the crossfade from the synthesiser into the loop
+    LoopCrossfade loopCrossfade_;
 
     std::thread completionThread_;
     std::condition_variable completionWake_;
