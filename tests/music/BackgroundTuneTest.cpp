@@ -131,22 +131,54 @@ TEST_F(BackgroundTune, SetsTempoMeterKeyAndTextsAtTickZero) {
     EXPECT_EQ(texts, (std::multiset<int>{0x01, 0x03, 0x06}));
 }
 
-TEST_F(BackgroundTune, SetsEachChannelsSoundVolumeAndPanAtTickZero) {
-    std::map<int, int> programs, volumes, pans;
+// Each channel that plays is set up once, at tick 0: an instrument of its own for each melodic
+// part (none on General MIDI's percussion channel 9), an audible volume and a pan. No other
+// controller is touched, no silent channel is set up, and the melody (channel 0) is not
+// quieter than any other part.
+TEST_F(BackgroundTune, SetsUpEachPlayingChannelOnceAtTickZero) {
+    std::map<int, std::vector<int>> programs, volumes, pans;
+    std::set<int> playing;
     for (const FileEvent& event : tune->events) {
         const int channel = event.status & 0x0F;
-        if ((event.status & 0xF0) == 0xC0) {
+        const int kind = event.status & 0xF0;
+        if (kind == 0xC0) {
             EXPECT_EQ(event.tick, 0u);
-            programs[channel] = event.data[0];
-        } else if ((event.status & 0xF0) == 0xB0) {
+            programs[channel].push_back(event.data[0]);
+        } else if (kind == 0xB0) {
             EXPECT_EQ(event.tick, 0u);
-            (event.data[0] == 7 ? volumes : pans)[channel] = event.data[1];
-            EXPECT_TRUE(event.data[0] == 7 || event.data[0] == 10);
+            if (event.data[0] == 7) {
+                volumes[channel].push_back(event.data[1]);
+            } else if (event.data[0] == 10) {
+                pans[channel].push_back(event.data[1]);
+            } else {
+                ADD_FAILURE() << "controller " << int(event.data[0]) << " on channel " << channel;
+            }
+        } else if (kind == 0x90 && event.data[1] != 0) {
+            playing.insert(channel);
         }
     }
-    EXPECT_EQ(programs, (std::map<int, int>{{0, 30}, {1, 25}, {2, 35}, {3, 48}}));
-    EXPECT_EQ(volumes, (std::map<int, int>{{0, 120}, {1, 85}, {2, 100}, {3, 120}, {9, 90}}));
-    EXPECT_EQ(pans, (std::map<int, int>{{0, 64}, {1, 64}, {2, 64}, {3, 64}, {9, 64}}));
+    ASSERT_TRUE(playing.count(0)) << "no melody on channel 0";
+    ASSERT_EQ(volumes[0].size(), 1u);
+    std::set<int> instruments;
+    for (const int channel : playing) {
+        SCOPED_TRACE(channel);
+        ASSERT_EQ(volumes[channel].size(), 1u);
+        EXPECT_GT(volumes[channel][0], 0);
+        EXPECT_LE(volumes[channel][0], volumes[0][0]) << "louder than the melody";
+        ASSERT_EQ(pans[channel].size(), 1u);
+        if (channel == 9) {
+            EXPECT_EQ(programs.count(9), 0u) << "the percussion channel needs no program";
+        } else {
+            ASSERT_EQ(programs[channel].size(), 1u);
+            EXPECT_TRUE(instruments.insert(programs[channel][0]).second)
+                << "program " << programs[channel][0] << " used by two parts";
+        }
+    }
+    for (const auto* setting : {&programs, &volumes, &pans}) {
+        for (const auto& [channel, values] : *setting) {
+            EXPECT_TRUE(playing.count(channel)) << "channel " << channel << " set up but silent";
+        }
+    }
 }
 
 // Every note struck is ended, by a note-on of velocity 0, before the same key is struck again

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "assets/Assets.h"
+#include "music/MidiFile.h"
 #include "music/MidiSynth.h"
 #include "tests/music/FakeMidiStream.h"
 #include "tests/music/SmfBuilder.h"
@@ -78,13 +79,57 @@ TEST(WindowMusic, PlayModeOnePlaysOnce) {
     EXPECT_EQ(player.state(), TunePlayer::State::Stopped);
 }
 
-TEST(WindowMusic, TheWindowsOwnSettingRepeatsTheEmbeddedTune) {
-    EXPECT_EQ(music::windowPlayMode, 0);
+// The tune's length in ticks: where its only track ends.
+std::uint64_t lengthInTicks(assets::Bytes tune) {
+    const auto index = music::indexMidiFile(tune);
+    if (!index || index->tracks.size() != 1) {
+        ADD_FAILURE() << "not a one-track MIDI file";
+        return 0;
+    }
+    music::MidiTrackReader reader(tune, index->tracks[0]);
+    std::uint64_t tick = 0;
+    music::MidiTrackEvent event;
+    std::uint32_t delta = 0;
+    while (!reader.atEnd() && reader.readDelta(delta) && reader.readEvent(event)) {
+        tick += delta;
+        if (event.kind == music::MidiTrackEvent::Kind::EndOfTrack) {
+            break;
+        }
+    }
+    return tick;
+}
+
+// The short messages played at ticks strictly between `from` and `to`.
+std::vector<std::uint32_t> messagesBetween(const FakeMidiStream& stream, std::uint64_t from,
+                                           std::uint64_t to) {
+    std::vector<musictest::PlayedEvent> events;
+    for (const musictest::PlayedEvent& played : stream.played) {
+        if (played.tick > from && played.tick < to) {
+            events.push_back(played);
+        }
+    }
+    return musictest::shortMessages(events);
+}
+
+TEST(WindowMusic, TheWindowsOwnSettingPlaysTheEmbeddedTuneAgainAfterItsEnd) {
     const assets::Bytes tune = assets::backgroundTune();
+    const std::uint64_t length = lengthInTicks(tune);
+    ASSERT_GT(length, 0u);
     FakeMidiStream stream;
     TunePlayer player(stream);
     ASSERT_TRUE(music::playInMode(player, tune, music::windowPlayMode));
+    // Until the second pass is over, or the player queues nothing more; bounded either way.
+    for (int buffers = 0; buffers < 100000; ++buffers) {
+        if ((!stream.played.empty() && stream.played.back().tick > 2 * length) ||
+            !stream.playNext()) {
+            break;
+        }
+    }
+    const std::vector<std::uint32_t> firstPass = messagesBetween(stream, 0, length);
+    ASSERT_FALSE(firstPass.empty());
+    EXPECT_EQ(messagesBetween(stream, length, 2 * length), firstPass);
     EXPECT_TRUE(player.isPlaying());
+    player.stopTune();
 }
 
 // The window's own music on a synthesiser that the test's clock drives: the first pass plays
