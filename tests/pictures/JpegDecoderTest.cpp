@@ -121,24 +121,10 @@ TEST(JpegDecoder, RejectsLosslessAndHierarchicalFrames) {
     }
 }
 
-// Noise, so that the scan data fill most of the file and a cut lands inside them.
-JpegRecipe noise(int width, int height, bool progressive) {
-    JpegRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.progressive = progressive;
-    std::uint32_t state = 99;
-    for (int i = 0; i < width * height; ++i) {
-        state = state * 1664525 + 1013904223;
-        recipe.values.push_back(state >> 8);
-    }
-    return recipe;
-}
-
 class JpegCutShortTest : public testing::TestWithParam<bool> {};
 
 TEST_P(JpegCutShortTest, KeepsItsFullSizeAndItsDecodedPart) {
-    const JpegRecipe recipe = noise(64, 48, GetParam());
+    const JpegRecipe recipe = noiseRecipe(64, 48, GetParam());
     const Bytes whole = jpegFile(recipe);
     const pictures::DecodeResult full = decode(whole);
     ASSERT_TRUE(full.picture);
@@ -281,7 +267,7 @@ void PrintTo(const ExifRecordCase& c, std::ostream* os) {
 class ExifRecordTest : public testing::TestWithParam<ExifRecordCase> {};
 
 TEST_P(ExifRecordTest, OnlyAWellFormedTagTurnsThePicture) {
-    JpegRecipe recipe = noise(32, 16, false);
+    JpegRecipe recipe = noiseRecipe(32, 16, false);
     const pictures::DecodeResult result = decode(withApp1(jpegFile(recipe), GetParam().payload));
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
     EXPECT_EQ(result.picture->width, GetParam().turned ? 16 : 32);
@@ -302,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 // FF DD 12 34 written into the middle of the scan data: a restart-interval marker whose length
 // runs past the end, which looks like a segment cut short but is damage.
 TEST(JpegDecoder, MarkerInsideScanDataGivesNone) {
-    const Bytes whole = jpegFile(noise(64, 48, false));
+    const Bytes whole = jpegFile(noiseRecipe(64, 48, false));
     ASSERT_TRUE(decode(whole).picture);
     Bytes damaged = whole;
     const std::size_t middle = whole.size() / 2;
@@ -330,7 +316,7 @@ void PrintTo(const ScaleCase& c, std::ostream* os) {
 class JpegScaleTest : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(JpegScaleTest, DecodesTheSmallestScaleThatCoversTheBox) {
-    const Bytes photo = jpegFile(noise(400, 300, false));
+    const Bytes photo = jpegFile(noiseRecipe(400, 300, false));
     const pictures::DecodeResult result = pictures::decodeBytes(photo, GetParam().box);
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
     EXPECT_EQ(result.picture->width, GetParam().width);
@@ -352,7 +338,7 @@ TEST(JpegDecoder, TurnedPhotoIsScaledForTheBoxItIsShownIn) {
     // Stored 400 x 300, shown 300 x 400 (tag 6): the box 10 x 290 asks for a height of 290
     // upright, which is the stored width.
     const Bytes photo =
-        withApp1(jpegFile(noise(400, 300, false)), exifPayload(false, 0x0112, 3, 1, 6));
+        withApp1(jpegFile(noiseRecipe(400, 300, false)), exifPayload(false, 0x0112, 3, 1, 6));
     const pictures::DecodeResult result = pictures::decodeBytes(photo, {10, 290});
     ASSERT_TRUE(result.picture) << pictures::decodeErrorName(result.error);
     EXPECT_EQ(result.picture->width, 225);

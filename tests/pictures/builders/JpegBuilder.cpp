@@ -97,4 +97,17 @@ Bytes withFrameMarker(Bytes jpeg, std::uint8_t sofMarker) {
     throw std::runtime_error("no start-of-frame marker");
 }
 
+JpegRecipe noiseRecipe(int width, int height, bool progressive, std::uint32_t seed) {
+    JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.progressive = progressive;
+    std::uint32_t state = seed;
+    for (int i = 0; i < width * height; ++i) {
+        state = state * 1664525 + 1013904223;
+        recipe.values.push_back(state >> 8);
+    }
+    return recipe;
+}
+
 }  // namespace picturetest

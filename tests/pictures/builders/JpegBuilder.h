@@ -24,6 +24,10 @@ struct JpegRecipe {
 
 Bytes jpegFile(const JpegRecipe& recipe);
 
+// A picture of noise from a fixed seed: the scan data fill most of the file, as a photo's do,
+// so that a cut lands inside them.
+JpegRecipe noiseRecipe(int width, int height, bool progressive, std::uint32_t seed = 99);
+
 // The same bytes with the start-of-frame marker changed to `sofMarker` (0xC3: lossless).
 Bytes withFrameMarker(Bytes jpeg, std::uint8_t sofMarker);
 

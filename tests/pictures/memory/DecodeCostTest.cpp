@@ -66,16 +66,7 @@ Bytes uniformGif(std::uint16_t width, std::uint16_t height) {
 }
 
 Bytes progressivePhoto(int width, int height) {
-    JpegRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.progressive = true;
-    std::uint32_t state = 7;
-    for (int i = 0; i < width * height; ++i) {
-        state = state * 1664525 + 1013904223;
-        recipe.values.push_back(state >> 8);
-    }
-    return jpegFile(recipe);
+    return jpegFile(noiseRecipe(width, height, true, 7));
 }
 
 struct CostCase {
