@@ -77,10 +77,7 @@ class Server:
         """One request on a new connection: (status, headers as a dict, body)."""
         connection = self.connection(timeout)
         try:
-            connection.request(method, target, body=body, headers=headers or {})
-            response = connection.getresponse()
-            return response.status, {k.lower(): v for k, v in response.getheaders()}, \
-                response.read()
+            return exchange(connection, method, target, body, headers)
         finally:
             connection.close()
 
@@ -212,6 +209,13 @@ class RawConnection:
 
 CARD_ROWS = ("nickname", "forum", "title", "qq", "signature")
 UNRESERVED = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~")
+
+
+def exchange(connection, method, target, body=None, headers=None):
+    """One request on an open http.client connection: (status, headers as a dict, body)."""
+    connection.request(method, target, body=body, headers=headers or {})
+    response = connection.getresponse()
+    return response.status, {k.lower(): v for k, v in response.getheaders()}, response.read()
 
 
 def percent_encode(text, keep=b""):

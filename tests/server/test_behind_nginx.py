@@ -24,7 +24,7 @@ import time
 import unittest
 import uuid
 
-from serverprocess import REQUEST_TIMEOUT, SERVER, in_parallel
+from serverprocess import REQUEST_TIMEOUT, SERVER, exchange, in_parallel
 
 SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "serve-behind-nginx")
 
@@ -112,10 +112,7 @@ class Site:
         if own:
             connection = self.connection()
         try:
-            connection.request(method, target, body=body, headers=headers or {})
-            response = connection.getresponse()
-            return response.status, {k.lower(): v for k, v in response.getheaders()}, \
-                response.read()
+            return exchange(connection, method, target, body, headers)
         finally:
             if own:
                 connection.close()
