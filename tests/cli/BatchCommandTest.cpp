@@ -179,24 +179,37 @@ TEST_F(BatchCommandTest, ATableThatCannotBeReadFailsWholeAndWritesNothing) {
 
 // How many calls of each kind that make files durable `arguments` makes, as strace counts them.
 struct SyncCalls {
-    int fsync = 0;  // fsync and fdatasync: one file each
+    int fsync = 0;  // fsync and fdatasync: one file or folder each
     int syncfs = 0;
+    QStringList order;  // the renames and syncs, as "rename NEW-NAME" or "fsync PATH"
 };
 
 SyncCalls syncCallsOf(const QStringList& arguments, const QString& folder) {
     const QString log = QDir(folder).filePath(QStringLiteral("strace.log"));
     const CliRun run = testsupport::runProgram(
         QStringLiteral("/usr/bin/strace"),
-        QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
-                    QStringLiteral("trace=fsync,fdatasync,syncfs"), QStringLiteral("-o"), log,
-                    QStringLiteral(NAMECARD_CLI)} +
+        QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
+                    QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,syncfs,rename"),
+                    QStringLiteral("-o"), log, QStringLiteral(NAMECARD_CLI)} +
             arguments,
         folder);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const QString calls = QString::fromUtf8(readFile(log));
     QFile::remove(log);
-    return {static_cast<int>(calls.count(QRegularExpression(QStringLiteral("\\bf(data)?sync\\(")))),
-            static_cast<int>(calls.count(QRegularExpression(QStringLiteral("\\bsyncfs\\("))))};
+    SyncCalls counted{
+        static_cast<int>(calls.count(QRegularExpression(QStringLiteral("\\bf(data)?sync\\(")))),
+        static_cast<int>(calls.count(QRegularExpression(QStringLiteral("\\bsyncfs\\(")))),
+        {}};
+    // With -y strace names each descriptor's file: fsync(3</path/to/file>).
+    const QRegularExpression call(
+        QStringLiteral("\\b(?:f(?:data)?sync\\(\\d+<([^>]*)>|rename\\(\"[^\"]*\", \"([^\"]*)\")"));
+    for (auto match = call.globalMatch(calls); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        counted.order << (found.captured(1).isEmpty()
+                              ? QStringLiteral("rename ") + QFileInfo(found.captured(2)).fileName()
+                              : QStringLiteral("fsync ") + found.captured(1));
+    }
+    return counted;
 }
 
 // Every card is complete under its name at once, but the disk is waited for once per table:
@@ -215,8 +228,15 @@ TEST_F(BatchCommandTest, WaitsForTheDiskOncePerTableAndRenderForItsOneCard) {
     const SyncCalls rendered =
         syncCallsOf({QStringLiteral("render"), QStringLiteral("-o"), QStringLiteral("card.bmp")},
                     path(QStringLiteral("elsewhere")));
-    EXPECT_EQ(rendered.fsync, 1);
+    // The card's bytes, then its name: the folder is synced after the rename.
+    EXPECT_EQ(rendered.fsync, 2);
     EXPECT_EQ(rendered.syncfs, 0);
+    const QString folder = QDir(path(QStringLiteral("elsewhere"))).canonicalPath();
+    ASSERT_EQ(rendered.order.size(), 3) << rendered.order.join(u'\n').toStdString();
+    EXPECT_TRUE(rendered.order[0].startsWith(QStringLiteral("fsync ") + folder + u'/'))
+        << rendered.order[0].toStdString();
+    EXPECT_EQ(rendered.order[1], QStringLiteral("rename card.bmp"));
+    EXPECT_EQ(rendered.order[2], QStringLiteral("fsync ") + folder);
 }
 
 TEST_F(BatchCommandTest, ShowsProgressOnATerminal) {
