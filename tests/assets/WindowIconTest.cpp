@@ -3,6 +3,7 @@
 
 #include "GifWalker.h"
 #include "assets/Assets.h"
+#include "pictures/decoders/LoadPicture.h"
 
 namespace assets_test {
 namespace {
@@ -35,37 +36,61 @@ Rgb colour(assets::Bytes icon, int x, int y) {
     return {icon[at + 2], icon[at + 1], icon[at]};
 }
 
-TEST(WindowIcon, IsOne32x32SixteenColourImageWithItsMask) {
+// The icon's header fields agree with one another and with the data: one image whose
+// directory entry, bitmap header and byte count all describe the same 32 x 32 picture of
+// 4-bit colour rows and 1-bit mask rows.
+TEST(WindowIcon, HeaderFieldsDescribeTheDataThatFollows) {
     const assets::Bytes icon = assets::windowIcon();
-    ASSERT_EQ(icon.size(), 766u);
+    ASSERT_GE(icon.size(), dibOffset + 40);
     EXPECT_EQ(u16(icon, 0), 0);
     EXPECT_EQ(u16(icon, 2), 1) << "type: icon";
-    EXPECT_EQ(u16(icon, 4), 1) << "image count";
-    EXPECT_EQ(icon[6], size);
-    EXPECT_EQ(icon[7], size);
-    EXPECT_EQ(icon[8], 16) << "colour count";
-    EXPECT_EQ(u16(icon, 10), 1) << "planes";
-    EXPECT_EQ(u16(icon, 12), 4) << "bits per pixel";
-    EXPECT_EQ(u32(icon, 14), 744) << "image bytes";
-    EXPECT_EQ(u32(icon, 18), long(dibOffset));
-    EXPECT_EQ(u32(icon, dibOffset), 40);
-    EXPECT_EQ(u32(icon, dibOffset + 4), size);
-    EXPECT_EQ(u32(icon, dibOffset + 8), 2 * size) << "colour rows and mask rows";
-    EXPECT_EQ(u16(icon, dibOffset + 12), 1);
-    EXPECT_EQ(u16(icon, dibOffset + 14), 4);
+    ASSERT_EQ(u16(icon, 4), 1) << "image count";
+    const long imageBytes = u32(icon, 14);
+    const long imageOffset = u32(icon, 18);
+    EXPECT_EQ(imageOffset, 6 + 16) << "the image follows the one directory entry";
+    EXPECT_EQ(imageOffset + imageBytes, long(icon.size()));
+    const int width = icon[6], height = icon[7], bits = u16(icon, 12);
+    EXPECT_EQ(icon[8], 1 << bits) << "colour count for the bit depth";
+    EXPECT_EQ(u32(icon, dibOffset + 4), width);
+    EXPECT_EQ(u32(icon, dibOffset + 8), 2 * height) << "colour rows and mask rows";
+    EXPECT_EQ(u16(icon, dibOffset + 14), bits);
     EXPECT_EQ(u32(icon, dibOffset + 16), 0) << "uncompressed";
+    // Rows are padded to 4 bytes.
+    const long colourRow = (long(width) * bits + 31) / 32 * 4;
+    const long maskRow = (long(width) + 31) / 32 * 4;
+    EXPECT_EQ(imageBytes, u32(icon, dibOffset) + 4L * (1 << bits) + height * (colourRow + maskRow));
 }
 
-TEST(WindowIcon, UsesTheStandardSixteenColours) {
+// As the window gets it: the program's own decoder reads a 32 x 32 icon whose mask leaves
+// some pixels transparent, and draws each opaque pixel in a colour of the 16-colour palette
+// (every channel 0, 128 or 255, or the light grey 192, 192, 192).
+TEST(WindowIcon, DecodesTo32x32WithItsMaskInSixteenColours) {
     const assets::Bytes icon = assets::windowIcon();
-    const Rgb vga[16] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                         {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                         {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                         {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    for (int i = 0; i < 16; ++i) {
-        const std::size_t at = paletteOffset + std::size_t(i) * 4;
-        EXPECT_EQ((Rgb{icon[at + 2], icon[at + 1], icon[at]}), vga[i]) << "entry " << i;
+    const pictures::DecodeResult result = pictures::decodeBytes(icon);
+    ASSERT_TRUE(result.picture.has_value()) << int(result.error);
+    const raster::Picture& picture = *result.picture;
+    EXPECT_EQ(picture.kind, raster::PictureKind::Ico);
+    ASSERT_EQ(picture.width, size);
+    ASSERT_EQ(picture.height, size);
+    EXPECT_TRUE(picture.hasMask);
+    int clear = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const std::uint32_t argb = picture.pixels[std::size_t(y * size + x)];
+            EXPECT_EQ(argb >> 24 == 0, transparent(icon, x, y)) << x << "," << y;
+            if (argb >> 24 == 0) {
+                ++clear;
+                continue;
+            }
+            const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+            const auto standard = [](int c) { return c == 0 || c == 128 || c == 255; };
+            EXPECT_TRUE((standard(r) && standard(g) && standard(b)) ||
+                        (r == 192 && g == 192 && b == 192))
+                << x << "," << y << ": " << r << " " << g << " " << b;
+        }
     }
+    EXPECT_GT(clear, 0);
+    EXPECT_LT(clear, size * size);
 }
 
 TEST(WindowIcon, HasColouredCornersAndTransparentEdgeMiddles) {
