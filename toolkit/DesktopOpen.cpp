@@ -1,9 +1,18 @@
 #include "toolkit/DesktopOpen.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,6 +49,103 @@ QString findOnPath(const QString& program, const QProcessEnvironment& environmen
     const QStringList path =
         environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return QStandardPaths::findExecutable(program, path);
+}
+
+// Closes every descriptor from `first` up, in a child between fork and exec (async-signal-safe
+// calls only).
+void closeDescriptorsFrom(unsigned first) {
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, first, ~0U, 0U) == 0) {
+        return;
+    }
+#endif
+    // Kernels before 5.9 have no close_range: close up to the descriptor limit instead.
+    rlimit limit{};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? limit.rlim_cur
+                            : rlim_t{65536};
+    for (rlim_t fd = first; fd < last; ++fd) {
+        ::close(static_cast<int>(fd));
+    }
+}
+
+// Byte strings for execve, made before fork: the child may not allocate.
+class ExecArguments {
+  public:
+    explicit ExecArguments(const QStringList& words) {
+        for (const QString& word : words) {
+            bytes_.push_back(QFile::encodeName(word));
+        }
+        for (const QByteArray& word : bytes_) {
+            pointers_.push_back(word.constData());
+        }
+        pointers_.push_back(nullptr);
+    }
+    char* const* data() const { return const_cast<char* const*>(pointers_.data()); }
+
+  private:
+    std::vector<QByteArray> bytes_;
+    std::vector<const char*> pointers_;
+};
+
+// Starts `program` in a grandchild that init adopts, so that it outlives us and leaves no
+// zombie. QProcess::startDetached would do the same, but Qt 6.4 runs no child modifier there,
+// and the descriptors must be closed between fork and exec. True when exec succeeded: the
+// grandchild reports a failed exec's errno over a close-on-exec pipe, which a successful exec
+// closes without a word.
+bool startDetachedWithoutOurDescriptors(const QString& program, const QStringList& arguments,
+                                        const QProcessEnvironment& environment,
+                                        const QString& workingFolder) {
+    const ExecArguments argv(QStringList{program} + arguments);
+    const ExecArguments envp(environment.toStringList());
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray folder = QFile::encodeName(workingFolder);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            // The program holds descriptors without close-on-exec (Chromium's sockets and
+            // shared memory, pipes, inotify): the started program would keep them open and
+            // pass them on to all it starts. It gets the standard streams only; the report
+            // pipe moves to 3, just above them, and closes on exec.
+            constexpr int reportFd = 3;
+            if (report[1] != reportFd && ::dup3(report[1], reportFd, O_CLOEXEC) < 0) {
+                ::_exit(127);
+            }
+            closeDescriptorsFrom(reportFd + 1);
+            // A signal ignored or blocked here would stay so in the started program.
+            sigset_t none;
+            ::sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::signal(SIGPIPE, SIG_DFL);
+            if (::chdir(folder.constData()) == 0) {
+                ::execve(path.constData(), argv.data(), envp.data());
+            }
+            const int error = errno;
+            (void)!::write(reportFd, &error, sizeof error);
+            ::_exit(127);
+        }
+        ::_exit(grandchild > 0 ? 0 : 1);
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ProgramStarter& programStarter() {
@@ -126,12 +232,8 @@ bool startForDesktop(const QString& program, const QStringList& arguments) {
     if (found.isEmpty()) {
         return false;
     }
-    QProcess process;
-    process.setProgram(found);
-    process.setArguments(arguments);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(desktopWorkingFolder());
-    return process.startDetached();
+    return startDetachedWithoutOurDescriptors(found, arguments, environment,
+                                              desktopWorkingFolder());
 }
 
 QList<QStringList> browserCommandsFor(const QString& browserVariable, const QString& address) {
