@@ -80,6 +80,11 @@ void prepareEmbeddedBrowser() {
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", defaultChromiumFlags());
     }
+    // Qt WebEngine 6.4 on Linux keeps the renderer's accessibility off unless told otherwise, and
+    // a screen reader would then hear the window's controls but nothing of the page in the pane.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY")) {
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    }
     // The pane is drawn by Qt Quick's software renderer: no OpenGL in the program at all,
     // which spares the GL driver's memory (Mesa's software rasteriser with LLVM under Xvfb,
     // about 50 MB) and a window composed through OpenGL at every caret blink.
