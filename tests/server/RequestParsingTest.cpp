@@ -127,33 +127,38 @@ TEST(RequestParsing, MultipartForms) {
     struct FormCase {
         const char* name;
         std::string body;
-        std::size_t parts;  // 0: an error
+        std::size_t parts;
+        const char* error;  // empty for a whole form
     };
     const FormCase cases[] = {
-        {"two parts", nickname + file + "--b--\r\n", 2},
-        {"preamble and epilogue", "hello\r\n" + nickname + "--b--\r\nbye", 1},
-        {"no parts", "--b--", 0},
-        {"no closing boundary", nickname, 0},
-        {"cut in a part", nickname.substr(0, 30), 0},
-        {"no boundary line", "nothing here", 0},
-        {"a part without a name", part("Content-Disposition: form-data", "x") + "--b--", 0},
-        {"not form-data", part("Content-Disposition: attachment; name=a", "x") + "--b--", 0},
-        {"a header without a colon", part("Content-Disposition form-data", "x") + "--b--", 0},
+        {"two parts", nickname + file + "--b--\r\n", 2, ""},
+        {"preamble and epilogue", "hello\r\n" + nickname + "--b--\r\nbye", 1, ""},
+        {"no parts", "--b--", 0, ""},
+        {"no closing boundary", nickname, 0, "the form ends before its closing boundary"},
+        {"cut in a part", nickname.substr(0, 30), 0,
+         "a form part's headers are too long or never end"},
+        {"no boundary line", "nothing here", 0, "the form has no boundary line"},
+        {"another boundary", "--bb\r\n" + nickname.substr(5) + "--b--", 0,
+         "a boundary line of the form does not end where it should"},
+        {"a part without a name", part("Content-Disposition: form-data", "x") + "--b--", 0,
+         "a form part has no name"},
+        {"a part without a disposition", part("Content-Type: text/plain", "x") + "--b--", 0,
+         "a form part has no Content-Disposition"},
+        {"not form-data", part("Content-Disposition: attachment; name=a", "x") + "--b--", 0,
+         "a form part's Content-Disposition is not form-data"},
+        {"a header without a colon", part("Content-Disposition form-data", "x") + "--b--", 0,
+         "a form part has a header line without a colon"},
         {"an unterminated quote", part("Content-Disposition: form-data; name=\"a", "x") + "--b--",
-         0},
+         0, "a form part's Content-Disposition is not form-data"},
         {"headers too long",
          part("Content-Disposition: form-data; name=a\r\nX: " + std::string(5000, 'h'), "x") +
              "--b--",
-         0},
+         0, "a form part's headers are too long or never end"},
     };
     for (const FormCase& c : cases) {
         const server::ParsedForm form = server::parseMultipart(c.body, "b");
-        if (c.parts == 0) {
-            EXPECT_FALSE(form.ok() && !form.parts.empty()) << c.name;
-        } else {
-            ASSERT_TRUE(form.ok()) << c.name << ": " << form.error;
-            EXPECT_EQ(form.parts.size(), c.parts) << c.name;
-        }
+        EXPECT_EQ(form.error, c.error) << c.name;
+        EXPECT_EQ(form.parts.size(), c.parts) << c.name;
     }
     // The parts point into the body: it must outlive them.
     const std::string body = nickname + file + "--b--";
@@ -170,7 +175,8 @@ TEST(RequestParsing, AFormHasAtMostItsShareOfParts) {
         body += part("Content-Disposition: form-data; name=\"p" + std::to_string(i) + "\"", "");
     }
     body += "--b--";
-    EXPECT_FALSE(server::parseMultipart(body, "b").ok());
+    EXPECT_EQ(server::parseMultipart(body, "b").error,
+              "the form has more than " + std::to_string(server::maxFormParts) + " parts");
 }
 
 TEST(RequestParsing, Boundaries) {
