@@ -37,6 +37,14 @@
     status.classList.toggle('error', Boolean(isError));
   }
 
+  // What each row holds without the text an input method is still composing (the pinyin of a
+  // word not yet chosen): only committed text is drawn, sent, or put in the codes.
+  const committed = new Map(rows.map((input) => [input, input.value]));
+
+  function rowValue(input) {
+    return committed.get(input);
+  }
+
   // Rows longer than the server takes are cut at a character boundary, with a note.
   function capRow(input) {
     const clean = input.value.replace(/[\u0000-\u001f\u007f-\u009f]/g, '');
@@ -57,10 +65,11 @@
     if (kept !== input.value) {
       input.value = kept;
     }
+    committed.set(input, kept);
   }
 
   function fieldPairs() {
-    const pairs = rows.map((input) => [input.name, input.value]);
+    const pairs = rows.map((input) => [input.name, rowValue(input)]);
     pairs.push(['template', template.value]);
     return pairs;
   }
@@ -82,8 +91,8 @@
   function canonicalQuery() {
     const pairs = [];
     for (const input of rows) {
-      if (input.value) {
-        pairs.push(`${input.name}=${encodeValue(input.value, false)}`);
+      if (rowValue(input)) {
+        pairs.push(`${input.name}=${encodeValue(rowValue(input), false)}`);
       }
     }
     pairs.push(`template=${encodeValue(template.value, false)}`);
@@ -177,7 +186,7 @@
     }
     const old = card.src;
     card.src = url;
-    card.alt = `名片预览：${rows[0].value}`;
+    card.alt = `名片预览：${rowValue(rows[0])}`;
     card.hidden = false;
     cardEmpty.hidden = true;
     if (old.startsWith('blob:')) {
@@ -311,7 +320,7 @@
     }
     const url = `${publicUrl}card.png?${query}`;
     const html = url.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
-    const nickname = rows[0].value.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
+    const nickname = rowValue(rows[0]).replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
     document.getElementById('code-bbcode').value = `[img]${url}[/img]`;
     document.getElementById('code-html').value =
       `<img src="${html}" width="300" height="140" alt="${nickname} 的名片">`;
@@ -333,9 +342,35 @@
     copyStatus.textContent = `已复制 ${area.labels[0].textContent}。`;
   }
 
+  // The characters as a person sees them (an emoji with its skin tone, a letter with its
+  // accent), so that a cut never splits one.
+  function characters(text) {
+    if (typeof Intl !== 'undefined' && Intl.Segmenter) {
+      return Array.from(new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text),
+                        (part) => part.segment);
+    }
+    return Array.from(text);
+  }
+
+  // File systems take names of at most 255 bytes, and a browser writes the file under a longer
+  // name while it downloads (Chromium adds ".crdownload", Firefox ".part"): a longer nickname is
+  // cut so that even that name fits, or the download fails.
+  const maxFileNameBytes = 255 - '.crdownload'.length;
+
   function savedName(cardFormat) {
-    const nickname = rows[0].value.trim().replace(/[\\/:*?"<>|]/g, '_').replace(/^\.+/, '');
-    return `${nickname || '名片'}.${cardFormat}`;
+    const nickname = rowValue(rows[0]).trim().replace(/[\\/:*?"<>|]/g, '_').replace(/^\.+/, '');
+    const extension = `.${cardFormat}`;
+    const room = maxFileNameBytes - encoder.encode(extension).length;
+    let name = '';
+    let used = 0;
+    for (const character of characters(nickname)) {
+      used += encoder.encode(character).length;
+      if (used > room) {
+        break;
+      }
+      name += character;
+    }
+    return `${name.trim() || '名片'}${extension}`;
   }
 
   async function save(event) {
@@ -350,7 +385,8 @@
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-      setStatus(`已保存 ${link.download}（${blob.size} 字节）。`, false);
+      // Whether the file was saved, and where, only the browser knows.
+      setStatus(`已将 ${link.download}（${blob.size} 字节）交给浏览器下载。`, false);
     } catch (error) {
       setStatus(error instanceof CardError ? error.message : String(error), true);
     }
@@ -359,11 +395,19 @@
   for (const input of rows) {
     // The script cuts rows by bytes, as the server counts them; the attribute counts characters.
     input.removeAttribute('maxlength');
-    input.addEventListener('input', () => {
+    const commit = () => {
       document.getElementById(input.id + '-note').textContent = '';
       capRow(input);
       schedule(typingPause);
+    };
+    // While an input method composes, the box holds letters that are not yet the user's text:
+    // the card follows when the composition ends.
+    input.addEventListener('input', (event) => {
+      if (!event.isComposing) {
+        commit();
+      }
     });
+    input.addEventListener('compositionend', commit);
   }
   template.addEventListener('change', () => {
     if (avatar.kind === 'picture' && avatarBoxes[template.value - 1] !== avatar.box) {
@@ -378,7 +422,12 @@
     uploadAvatar();
   });
   if (forumAvatar) {
-    forumAvatar.addEventListener('input', () => schedule(typingPause));
+    forumAvatar.addEventListener('input', (event) => {
+      if (!event.isComposing) {
+        schedule(typingPause);
+      }
+    });
+    forumAvatar.addEventListener('compositionend', () => schedule(typingPause));
   }
   for (const button of document.querySelectorAll('button[data-copy]')) {
     button.addEventListener('click', () => copyCode(button));

@@ -410,6 +410,60 @@ class PageTest(unittest.TestCase):
         expected = cli_card(*self.fields(), "--avatar", self.photo, format="png")
         self.assertTrue(pixels(saved) == pixels(expected), "the PNG's pixels differ")
 
+    def test_a_nickname_too_long_for_a_file_name_is_cut_and_the_download_only_offered(self):
+        self.load()
+        self.clear("nickname")
+        self.type_into("nickname", "长" * 85)  # 255 bytes, as many as a row may hold
+        self.wait_for(lambda: self.find("nickname").get_property("value") == "长" * 85,
+                      "the nickname typed")
+        name, saved = self.download("bmp")
+        # 80 characters of 3 bytes and ".bmp": 244 bytes, so that with the browser's
+        # ".crdownload" while it downloads the name still fits 255 bytes.
+        self.assertEqual(name, "长" * 80 + ".bmp")
+        self.assertEqual(saved, cli_card(*self.fields()))
+        said = self.text_of("status")
+        self.assertIn("交给浏览器下载", said)
+        self.assertNotIn("已保存", said)
+
+    def test_text_being_composed_by_an_input_method_is_never_drawn_or_sent(self):
+        self.load()
+        self.clear("nickname")
+        self.type_into("nickname", "小")
+        self.wait_for_card(*self.fields())
+        self.driver.execute_script("""
+            const original = window.fetch;
+            window.cardAddresses = [];
+            window.fetch = (...request) => {
+              window.cardAddresses.push(String(request[0]));
+              return original(...request);
+            };""")
+        # Pinyin as an input method puts it in the box, key by key, before a word is chosen.
+        compose = """
+            const box = document.getElementById('nickname');
+            box.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));
+            for (const letters of arguments[0]) {
+              box.value = '小' + letters;
+              box.dispatchEvent(new InputEvent('input', { data: letters, isComposing: true,
+                                                          inputType: 'insertCompositionText' }));
+            }"""
+        self.driver.execute_script(compose, ["z", "zh", "zhang", "zhang'", "zhang's", "zhang'san"])
+        # Another field changes meanwhile: the card is redrawn at once, with the committed text.
+        Select(self.find("template")).select_by_value("2")
+        self.wait_for_card("--nickname", "小", *self.fields()[2:])
+        self.driver.execute_script("""
+            const box = document.getElementById('nickname');
+            box.value = '小张三';
+            box.dispatchEvent(new InputEvent('input', { data: '张三', isComposing: true,
+                                                        inputType: 'insertCompositionText' }));
+            box.dispatchEvent(new CompositionEvent('compositionend', { data: '张三' }));""")
+        self.wait_for_card(*self.fields())
+        self.assertEqual(self.find("nickname").get_property("value"), "小张三")
+        addresses = self.driver.execute_script("return window.cardAddresses")
+        self.assertTrue(addresses, "no card was asked for")
+        for address in addresses:
+            self.assertNotIn("zh", address)
+            self.assertNotIn("%27", address)
+
     def test_a_file_that_gives_no_picture_shows_the_reason_and_the_empty_box(self):
         self.load()
         self.choose_file(self.not_a_picture)
