@@ -110,7 +110,25 @@ TEST(WebAddresses, HomePageIsTheHostWithoutPathOrClosingSlash) {
     EXPECT_TRUE(home.isValid());
     EXPECT_EQ(home.scheme(), QStringLiteral("http"));
     EXPECT_EQ(home.authority(), ui::forumHost);
-    EXPECT_EQ(ui::homePageUrl, QStringLiteral("http://") + ui::forumHost);
+    EXPECT_TRUE(home.path().isEmpty()) << home.path().toStdString();
+    EXPECT_FALSE(ui::homePageUrl.endsWith(QLatin1Char('/')));
+    EXPECT_FALSE(home.hasQuery());
+    EXPECT_FALSE(home.hasFragment());
+}
+
+// The links' pages lie on the home page's site, each at a path of its own.
+TEST(WebAddresses, TheLinksPagesAreOnTheHomePagesSite) {
+    const QUrl home(ui::homePageUrl);
+    for (const QString& address : {ui::dailySignInUrl, ui::homeAreaUrl}) {
+        SCOPED_TRACE(address.toStdString());
+        const QUrl page(address);
+        EXPECT_TRUE(page.isValid());
+        EXPECT_EQ(page.scheme().toStdString(), home.scheme().toStdString());
+        EXPECT_EQ(page.authority().toStdString(), home.authority().toStdString());
+        EXPECT_TRUE(page.path().startsWith(QLatin1Char('/')));
+        EXPECT_TRUE(page.path().size() > 1);
+    }
+    EXPECT_NE(QUrl(ui::dailySignInUrl), QUrl(ui::homeAreaUrl));
 }
 
 TEST_F(HyperLinkTest, EachPressOpensTheLinksAddressOnceMore) {
