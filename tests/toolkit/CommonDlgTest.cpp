@@ -189,36 +189,42 @@ TEST_F(CommonDlgTest, WithoutOverwritePromptAnExistingFileIsTakenAtOnce) {
     EXPECT_EQ(dlg_.fileName, inFolder("old.bmp"));
 }
 
-TEST_F(CommonDlgTest, OpenDialogRefusesAMissingFile) {
-    dlg_.initialDirectory = folder_;
-    bool stayed = false;
-    driver_.whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
-        driver_.whenShown<QMessageBox>(
-            [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Ok); });
-        FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("missing.jpg"));
-        stayed = dialog->isVisible();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
-    EXPECT_FALSE(dlg_.open(nullptr));
-    EXPECT_EQ(driver_.stepsRun(), 2);  // the dialog said so
-    EXPECT_TRUE(stayed);
-    EXPECT_TRUE(dlg_.fileName.isEmpty());
-}
-
-TEST_F(CommonDlgTest, MissingFolderIsRefusedWithAMessage) {
-    dlg_.dialogType = toolkit::FileDialogKind::Save;
-    dlg_.initialDirectory = folder_;
-    bool stayed = false;
-    driver_.whenShown<QFileDialog>([this, &stayed](QFileDialog* dialog) {
-        driver_.whenShown<QMessageBox>(
-            [](QMessageBox* box) { FileDialogDriver::press(box, QMessageBox::Ok); });
-        FileDialogDriver::typeAndConfirm(dialog, QStringLiteral("nowhere/card.bmp"));
-        stayed = dialog->isVisible();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
-    EXPECT_FALSE(dlg_.open(nullptr));
-    EXPECT_EQ(driver_.stepsRun(), 2);
-    EXPECT_TRUE(stayed);
+// A name the dialog cannot take is refused with a message that names it; the dialog stays
+// open for another name, and a cancel then leaves no file chosen.
+TEST_F(CommonDlgTest, ANameThatCannotBeTakenIsRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        toolkit::FileDialogKind kind;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"a missing file to open", toolkit::FileDialogKind::Open, QStringLiteral("missing.jpg")},
+        {"a save into a missing folder", toolkit::FileDialogKind::Save,
+         QStringLiteral("nowhere/card.bmp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileDialogDriver driver;
+        toolkit::CommonDlg dlg;
+        dlg.dialogType = c.kind;
+        dlg.initialDirectory = folder_;
+        bool stayed = false;
+        QString message;
+        driver.whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            driver.whenShown<QMessageBox>([&message](QMessageBox* box) {
+                message = box->text();
+                FileDialogDriver::press(box, QMessageBox::Ok);
+            });
+            FileDialogDriver::typeAndConfirm(dialog, c.typed);
+            stayed = dialog->isVisible();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(dlg.open(nullptr));
+        EXPECT_EQ(driver.stepsRun(), 2);  // the dialog said so
+        EXPECT_TRUE(message.contains(c.typed)) << message.toStdString();
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(dlg.fileName.isEmpty());
+    }
 }
 
 TEST_F(CommonDlgTest, PathLongerThan259CharactersFails) {
