@@ -244,10 +244,19 @@
     }
   }
 
+  // The page's own address names the card being made, so that it can be bookmarked or shared:
+  // opened again, the page shows the same fields.
+  function updateLink() {
+    const query = canonicalQuery();
+    history.replaceState(history.state, '', `${location.pathname}?${query}`);
+    document.getElementById('card-link').value = location.href;
+  }
+
   function schedule(delay) {
     clearTimeout(timer);
     timer = setTimeout(refresh, delay);
     updateCodes();
+    updateLink();
   }
 
   function emptyAvatar() {
@@ -329,7 +338,7 @@
 
   async function copyCode(button) {
     const area = document.getElementById(button.dataset.copy);
-    const copyStatus = document.getElementById('copy-status');
+    const copyStatus = button.closest('section').querySelector('[role=status]');
     try {
       await navigator.clipboard.writeText(area.value);
     } catch (error) {
@@ -437,6 +446,21 @@
   if (card.complete && card.naturalWidth === 0) {
     showNoCard();
   }
+  // A page opened by its link shows that card; the fields it does not name are empty.
+  const asked = new URLSearchParams(location.search);
+  if (rowNames.some((name) => asked.has(name)) || asked.has('template')) {
+    for (const input of rows) {
+      input.value = asked.get(input.name) || '';
+    }
+    if (asked.has('template') &&
+        Array.from(template.options).some((option) => option.value === asked.get('template'))) {
+      template.value = asked.get('template');
+    }
+    if (forumAvatar) {
+      forumAvatar.value = asked.get('avatar') || '';
+    }
+  }
+  document.getElementById('link').hidden = false;
   // The browser may have kept the fields from an earlier visit: show their card.
   for (const input of rows) {
     capRow(input);

@@ -464,6 +464,30 @@ class PageTest(unittest.TestCase):
             self.assertNotIn("zh", address)
             self.assertNotIn("%27", address)
 
+    def test_the_pages_address_brings_the_card_back(self):
+        # Any spelling of a card's fields; the rows it leaves out are empty.
+        self.load(self.url + "?template=3&nickname=%E5%BC%A0%E4%B8%89&qq=10001&r=1")
+        self.assertEqual(self.find("nickname").get_property("value"), "张三")
+        self.assertEqual(self.find("forum").get_property("value"), "")
+        self.assertEqual(self.find("template").get_property("value"), "3")
+        self.wait_for_card(*self.fields())
+        self.assertEqual(self.fields()[:2], ["--nickname", "张三"])
+        # The address bar follows the fields, in the card's one spelling.
+        self.wait_for(lambda: self.driver.current_url.endswith(
+            "/?nickname=%E5%BC%A0%E4%B8%89&qq=10001&template=3"), "the card's address")
+        self.type_into("signature", "好")
+        self.wait_for(lambda: "signature=%E5%A5%BD" in self.driver.current_url,
+                      "the address with the signature")
+        link = self.find("card-link").get_property("value")
+        self.assertEqual(link, self.driver.current_url)
+        self.find("link").find_element(By.TAG_NAME, "button").click()
+        self.wait_for(lambda: "已复制" in self.text_of("link-status"), "the link copied")
+        # Opened again, the page shows the same card.
+        fields = self.fields()
+        self.load(link)
+        self.assertEqual(self.fields(), fields)
+        self.wait_for_card(*fields)
+
     def test_a_file_that_gives_no_picture_shows_the_reason_and_the_empty_box(self):
         self.load()
         self.choose_file(self.not_a_picture)
