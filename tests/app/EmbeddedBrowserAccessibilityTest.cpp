@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <optional>
+#include <ostream>
 
 #include "app/EmbeddedBrowserSupport.h"
 
@@ -16,6 +17,11 @@ struct AccessibilityCase {
     std::optional<QByteArray> before;
     QByteArray after;
 };
+
+// Test names in CTest show the case, not its bytes.
+void PrintTo(const AccessibilityCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class EmbeddedBrowserAccessibilityTest : public ::testing::TestWithParam<AccessibilityCase> {};
 
