@@ -1,16 +1,21 @@
 #include "app/Program.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <exception>
 #include <optional>
 
 #include "app/EmbeddedBrowserSupport.h"
 #include "app/PrivateHome.h"
 #include "app/QtTranslations.h"
+#include "app/SessionEnd.h"
+#include "app/StaleFolders.h"
 #include "card/CardTemplate.h"
 #include "paint/Fonts.h"
 #include "toolkit/DesktopOpen.h"
@@ -46,8 +51,11 @@ class TemplateListOwner {
 // when the program ends. Made before Qt starts any thread, as HOME changes here.
 class PrivateFolder {
   public:
-    PrivateFolder() : folder_(privateFolderTemplate()) {
+    PrivateFolder() : folder_((removeLeftovers(), privateFolderTemplate())) {
         if (folder_.isValid()) {
+            // Held while the program runs, let go by the kernel however it ends: the next
+            // start tells a killed run's folder by it.
+            lockFd_ = holdPrivateFolder(QFile::encodeName(folder_.path()));
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
             toolkit::setBrowserStorageFolder(folder_.filePath(QStringLiteral("browser")));
@@ -65,11 +73,17 @@ class PrivateFolder {
     PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   private:
-    static QString privateFolderTemplate() {
+    static QString privateFolderBase() {
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString base =
-            !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
-        return QDir(base).filePath(QStringLiteral("namecard-XXXXXX"));
+        return !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
+    }
+    static QString privateFolderTemplate() {
+        return QDir(privateFolderBase()).filePath(QStringLiteral("namecard-XXXXXX"));
+    }
+    // A run that was killed (SIGKILL, a crash, a power cut) left its folder, links into the
+    // user's home and all: gone at the next start.
+    static void removeLeftovers() {
+        removeStalePrivateFolders(QFile::encodeName(privateFolderBase()));
     }
 
     // The home's links first, on their own: they must go as links, and their names need not
@@ -79,10 +93,15 @@ class PrivateFolder {
             removePrivateHome(home_);
         }
         folder_.remove();
+        if (lockFd_ >= 0) {
+            ::close(lockFd_);
+            lockFd_ = -1;
+        }
     }
 
     QTemporaryDir folder_;
     QByteArray home_;
+    int lockFd_ = -1;
 };
 
 }  // namespace
@@ -129,6 +148,18 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     mainWindow.setOnUnloaded([&] {
         windowGone = true;
         if (loopStarted) {
+            QCoreApplication::exit(0);
+        }
+    });
+    // The session ends (logout, shutdown, Ctrl+C in a terminal): the program closes as by its
+    // close box, without the thank-you box nobody would read, and removes its private folder.
+    closeOnSessionEnd([&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
+        if (mainWindow.exists()) {
+            mainWindow.closeQuietly();
+        } else if (loopStarted) {
             QCoreApplication::exit(0);
         }
     });

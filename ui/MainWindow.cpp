@@ -75,7 +75,11 @@ void MainWindow::bindHandlers() {
     });
     w.setHandler(EventKind::sizeChanged,
                  [this](toolkit::Event&) { relayoutWindow(*window_, controls_); });
-    w.setHandler(EventKind::willBeDestroyed, [](toolkit::Event&) { thankAndOpenHomePage(); });
+    w.setHandler(EventKind::willBeDestroyed, [this](toolkit::Event&) {
+        if (!quiet_) {
+            thankAndOpenHomePage();
+        }
+    });
     c.rowBoxes[0]->setHandler(EventKind::contentChanged, [this](toolkit::Event&) { renderCard(); });
     c.templateChooser->setHandler(EventKind::itemSelected,
                                   [this](toolkit::Event&) { renderCard(); });
@@ -104,6 +108,13 @@ void MainWindow::created() {
     // templates and draws the first card here, with the canvas at its stored size.
     w.setVisible(true);
     processPendingEvents();
+}
+
+void MainWindow::closeQuietly() {
+    quiet_ = true;
+    if (exists()) {
+        window_->requestClose();
+    }
 }
 
 void MainWindow::renderCard() {

@@ -33,6 +33,9 @@ class MainWindow {
     ui::CardSurfaces& surfaces() { return surfaces_; }
     toolkit::CommonDlg& fileDialog() { return fileDialog_; }
 
+    // Closes the window without the thank-you box and the home page: the session is ending.
+    void closeQuietly();
+
     // Runs once the window and its controls are gone.
     void setOnUnloaded(std::function<void()> callback) { onUnloaded_ = std::move(callback); }
 
@@ -54,6 +57,7 @@ class MainWindow {
     toolkit::CommonDlg fileDialog_;
     std::unique_ptr<music::WindowMusic> music_;
     std::function<void()> onUnloaded_;
+    bool quiet_ = false;
 };
 
 }  // namespace ui
