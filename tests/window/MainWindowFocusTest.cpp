@@ -1,8 +1,11 @@
 // The keyboard: the focus cycle, Esc and Enter.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+#include <memory>
 
 #include "tests/support/MainWindowFixture.h"
 #include "toolkit/ComboBox.h"
@@ -113,6 +116,7 @@ class EscInThePageTest : public MainWindowTest {
                             [this](toolkit::Event&) { asked = true; });
         // The real handler shows the thank-you box; its own tests cover that.
         window().setHandler(toolkit::EventKind::willBeDestroyed, [](toolkit::Event&) {});
+        window().widget()->installEventFilter(&escReleases);
     }
 
     // Shows `html` in the pane, gives the focus to its element `focused` and presses Esc.
@@ -131,6 +135,21 @@ class EscInThePageTest : public MainWindowTest {
     }
 
     bool asked = false;
+    int escReleasesSeen = 0;
+
+  private:
+    // Counts the releases of Esc that reach the window (the browser hands them back to it).
+    struct EscReleases : QObject {
+        explicit EscReleases(int& seen) : seen_(seen) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyRelease &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                ++seen_;
+            }
+            return false;
+        }
+        int& seen_;
+    } escReleases{escReleasesSeen};
 };
 
 TEST_F(EscInThePageTest, AFieldThatUsesEscKeepsIt) {
@@ -140,8 +159,17 @@ TEST_F(EscInThePageTest, AFieldThatUsesEscKeepsIt) {
         "field");
     QWebEngineView* view = control<toolkit::HtmlViewer>(ui::names::browserPane)->view();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->title() == "used"; }, 5000));
-    // What would close the window has had the time to come back from the page.
-    QTest::qWait(1000);
+    // The window asks the page when the Esc's release comes back to it; a question of ours,
+    // asked after that in the same world, is answered after the window's, and our answer's
+    // queued call comes after the close that the window's answer would have queued.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return escReleasesSeen > 0; }, 5000));
+    const auto answered = std::make_shared<bool>(false);
+    view->page()->runJavaScript(
+        QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [view, answered](const QVariant&) {
+            QMetaObject::invokeMethod(
+                view, [answered] { *answered = true; }, Qt::QueuedConnection);
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *answered; }, 5000));
     EXPECT_FALSE(asked);
     EXPECT_TRUE(mainWindow->exists());
 }
