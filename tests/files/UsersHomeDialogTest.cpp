@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,12 +138,24 @@ TEST_F(UsersHomeDialogTest, ATildeGoesToTheUsersHome) {
         FileDialogDriver driver;
         QString shown;
         QStringList visited;
+        QStringList entered;  // the folders the dialog went to, each once the dialog has seen it
         EXPECT_FALSE(showSaveDialog(driver, [&](QFileDialog* dialog) {
+            // Queued after the dialog's own queued handling of each change of folder.
+            auto* folders = dialog->findChild<QFileSystemModel*>();
+            ASSERT_NE(folders, nullptr);
+            QObject::connect(
+                folders, &QFileSystemModel::rootPathChanged, dialog,
+                [&entered](const QString& folder) { entered << folder; }, Qt::QueuedConnection);
             FileDialogDriver::typeAndConfirm(dialog, QString::fromUtf8(c.typed));
-            static_cast<void>(QTest::qWaitFor(
-                [&] { return dialog->directory().absolutePath() == c.expected; }, 5000));
+            static_cast<void>(QTest::qWaitFor([&] { return entered.contains(c.expected); }, 5000));
+            // Nothing moves it back: what the dialog did on arriving there has been handled too.
+            bool settled = false;
+            QMetaObject::invokeMethod(
+                dialog, [&settled] { settled = true; }, Qt::QueuedConnection);
+            static_cast<void>(QTest::qWaitFor([&] { return settled; }, 5000));
             shown = dialog->directory().absolutePath();
-            QTest::qWait(100);  // nothing moves it back
+            EXPECT_EQ(entered.value(entered.size() - 1), c.expected)
+                << entered.join(u' ').toStdString();
             visited = dialog->history();
             visited << dialog->directory().absolutePath() << QDir::currentPath();
             dialog->reject();
