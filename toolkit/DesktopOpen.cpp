@@ -33,15 +33,6 @@ std::optional<QProcessEnvironment>& startEnvironment() {
     return environment;
 }
 
-// A local file, inline data or a script is content, not an address of the web: the desktop
-// would open a file of the user's, or run what a page wrote, in whatever program it picks.
-bool neverHandedOut(const QString& address) {
-    static const QStringList schemes = {QStringLiteral("file"), QStringLiteral("data"),
-                                        QStringLiteral("javascript")};
-    const QString scheme = QUrl(address.trimmed(), QUrl::TolerantMode).scheme().toLower();
-    return schemes.contains(scheme);
-}
-
 QString findOnPath(const QString& program, const QProcessEnvironment& environment) {
     if (program.contains(QLatin1Char('/'))) {
         return QFileInfo(program).isExecutable() ? program : QString();
@@ -190,6 +181,16 @@ QStringList splitCommandLine(const QString& line) {
 }
 
 }  // namespace
+
+// A local file, inline data or a script is content, not an address of the web: the desktop
+// would open a file of the user's, or run what a page wrote, in whatever program it picks.
+// about: pages are the browser's own, with nothing for another program to show.
+bool neverHandedOut(const QString& address) {
+    static const QStringList schemes = {QStringLiteral("file"), QStringLiteral("data"),
+                                        QStringLiteral("javascript"), QStringLiteral("about")};
+    const QString scheme = QUrl(address.trimmed(), QUrl::TolerantMode).scheme().toLower();
+    return schemes.contains(scheme);
+}
 
 bool openInBrowser(const QString& address) {
     if (address.isEmpty() || neverHandedOut(address)) {

@@ -11,9 +11,13 @@ namespace toolkit {
 
 // Asks the desktop to open `address` in the user's default browser (xdg-open, found on the
 // PATH the program was started with); true when the desktop accepted the request. Returns
-// without waiting for the browser. Local files, inline data and scripts (file:, data:,
-// javascript:) are never handed to the desktop.
+// without waiting for the browser. What neverHandedOut names is never handed to the desktop.
 bool openInBrowser(const QString& address);
+
+// Whether `address` is one never handed to the desktop: a local file, inline data, a script or
+// one of the browser's own pages (file:, data:, javascript:, about:), whatever the case of its
+// scheme and blanks around it.
+bool neverHandedOut(const QString& address);
 
 // Keeps the environment the process was started with, for every program started for the
 // desktop: call first thing, before the program sets any variable of its own. What the program

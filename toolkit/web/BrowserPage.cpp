@@ -8,6 +8,7 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWidget>
 
+#include "toolkit/DesktopOpen.h"
 #include "toolkit/web/UserGestures.h"
 
 namespace toolkit {
@@ -114,6 +115,11 @@ void BrowserPage::openNewWindow(QWebEngineNewWindowRequest& request) {
 }
 
 void BrowserPage::askIfUserWanted(const QUrl& address) {
+    // Inline data, a script or a browser page in a new window: nothing the desktop could be
+    // given, so nothing to ask, and the user's click stays unspent.
+    if (neverHandedOut(QString::fromLatin1(address.toEncoded()))) {
+        return;
+    }
     if (!gestures_->take()) {
         return;
     }
