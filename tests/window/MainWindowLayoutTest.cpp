@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/HyperLinker.h"
 #include "ui/design/ControlNames.h"
