@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window as a screen reader reads it, through the AT-SPI accessibility bus: every box named
 # by its caption, the chooser, the links, the headers and the note, the card preview as a
-# picture whose description follows what is typed, the window a frame named by its title.
+# picture whose description follows what is typed, the window a frame named by its title, and
+# the page in the browser pane (the note that the forum cannot be reached) with its heading and
+# its link.
 if [ -z "${NAMECARD_A11Y_SESSION:-}" ]; then
   # A session bus of its own, with the accessibility bus started on it.
   exec dbus-run-session -- env NAMECARD_A11Y_SESSION=1 bash "$0" "$@"

@@ -26,6 +26,10 @@ EXPECTED = [
     ("label", "关于本程序"),
     ("label", "本程序仅供学习交流研究"),
     ("image", "名片预览"),
+    # The page in the browser pane, Chromium's own tree: here the note that the forum cannot
+    # be reached, its heading and its link.
+    ("heading", "Tarnwick"),
+    ("link", "重试"),
 ]
 
 
