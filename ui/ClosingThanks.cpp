@@ -7,7 +7,7 @@
 
 namespace ui {
 
-void thankAndOpenHomePage() {
+void thankAndOpenHomePage(const std::function<bool()>& stillWanted) {
     // No owner: the main window has already left the screen when this runs.
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："),
                     QStringLiteral("感谢您的使用,Tarnwick(") + forumHost + QStringLiteral(")！"),
@@ -18,6 +18,9 @@ void thankAndOpenHomePage() {
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
+    if (stillWanted && !stillWanted()) {
+        return;
+    }
     // No fallback here, and a refusal stays silent.
     toolkit::openInBrowser(homePageUrl);
 }

@@ -77,7 +77,7 @@ void MainWindow::bindHandlers() {
                  [this](toolkit::Event&) { relayoutWindow(*window_, controls_); });
     w.setHandler(EventKind::willBeDestroyed, [this](toolkit::Event&) {
         if (!quiet_) {
-            thankAndOpenHomePage();
+            thankAndOpenHomePage([this] { return !quiet_; });
         }
     });
     c.rowBoxes[0]->setHandler(EventKind::contentChanged, [this](toolkit::Event&) { renderCard(); });

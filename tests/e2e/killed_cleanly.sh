@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program ended by a signal leaves no private folder behind: SIGTERM, SIGINT and SIGHUP
 # close it at once as its close box would, without the thank-you box or the home page, and a
-# run killed outright (SIGKILL) has its folder removed by the next start.
+# run killed outright (SIGKILL) has its folder removed by the next start. A session that ends
+# while the thank-you box is up takes the box along and opens no home page.
 source "$(dirname "$0")/lib.sh"
 NAMECARD=$(readlink -f "$1")
 
@@ -37,6 +38,17 @@ for signal in TERM INT HUP; do
   no_private_folder || fail "SIG$signal left $(private_folders)"
   [ ! -s "$OPENED_LOG" ] || fail "SIG$signal: the home page was opened"
 done
+
+# The session ends while the thank-you box is up: the box goes, and the home page stays shut.
+start_and_wait
+focus "$(wait_window "$MAIN_TITLE" 10)"
+xdotool key Escape
+wait_window '信息：' 20 >/dev/null
+kill -s TERM "$APP_PID"
+wait_exit 15
+[ "$EXIT_STATUS" -eq 0 ] || fail "SIGTERM during the thank-you box: exit status $EXIT_STATUS"
+no_private_folder || fail "SIGTERM during the thank-you box left $(private_folders)"
+[ ! -s "$OPENED_LOG" ] || fail "SIGTERM during the thank-you box opened $(cat "$OPENED_LOG")"
 
 start_and_wait
 killed=$(private_folders)
