@@ -2,7 +2,7 @@
 # The program ended by a signal leaves no private folder behind: SIGTERM, SIGINT and SIGHUP
 # close it at once as its close box would, without the thank-you box or the home page, and a
 # run killed outright (SIGKILL) has its folder removed by the next start. A session that ends
-# while the thank-you box is up takes the box along and opens no home page.
+# while the save dialog or the thank-you box is up takes it along, and opens no home page.
 source "$(dirname "$0")/lib.sh"
 NAMECARD=$(readlink -f "$1")
 
@@ -38,6 +38,23 @@ for signal in TERM INT HUP; do
   no_private_folder || fail "SIG$signal left $(private_folders)"
   [ ! -s "$OPENED_LOG" ] || fail "SIG$signal: the home page was opened"
 done
+
+# The session ends while the save dialog is up: the dialog goes with the window.
+second_window_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true); do
+    [ "$id" != "$1" ] && [ -n "$(xdotool getwindowname "$id")" ] && return 0
+  done
+  return 1
+}
+start_and_wait
+main=$(wait_window "$MAIN_TITLE" 10)
+click_at "$main" 579 222 # 生成制作名片: the save dialog
+wait_until 20 second_window_shown "$main" || fail "no save dialog"
+kill -s TERM "$APP_PID"
+wait_exit 15
+[ "$EXIT_STATUS" -eq 0 ] || fail "SIGTERM during the save dialog: exit status $EXIT_STATUS"
+no_private_folder || fail "SIGTERM during the save dialog left $(private_folders)"
 
 # The session ends while the thank-you box is up: the box goes, and the home page stays shut.
 start_and_wait
