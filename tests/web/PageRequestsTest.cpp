@@ -17,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 
 #include "WebFixture.h"
 #include "toolkit/EditBox.h"
@@ -27,6 +28,10 @@
 namespace {
 
 constexpr int loadTimeout = 20000;
+
+// An address for another program that the tests' pages ask for on the user's click, after what
+// a test looks at: its question comes after any that the page's earlier requests brought.
+const QString markerAddress = QStringLiteral("mailto:marker@example.org");
 
 QWidget* shownTopLevel(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -111,7 +116,6 @@ class PageRequestsTest : public WebTest {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, loadTimeout));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return title() == QLatin1String("ready"); }, loadTimeout));
-        QTest::qWait(200);
     }
 
     QString title() const { return pane->view()->page()->title(); }
@@ -119,13 +123,17 @@ class PageRequestsTest : public WebTest {
         return QTest::qWaitFor([&] { return title() == wanted; }, loadTimeout);
     }
 
-    // A click of the user's in the pane, through the window system as a real one comes. Now
-    // and then a press sent to a new window does not reach the page: the click is made again
-    // until the page has seen a press (or has moved on).
+    // A click of the user's in the pane, through the window system as a real one comes. The
+    // first press into a new window, while the focus moves to the page, is often lost: the page
+    // is given the focus first. Now and then a press still does not reach the page: the click
+    // is made again until the page has seen a press (or has moved on).
     void clickPage(QPoint at = QPoint(150, 100)) {
         QWidget* top = pane->view()->window();
         const QPoint inWindow = pane->view()->mapTo(top, at);
         const QUrl page = pane->view()->page()->url();
+        pane->view()->setFocus(Qt::OtherFocusReason);
+        (void)QTest::qWaitFor(
+            [&] { return evaluate(QStringLiteral("document.hasFocus()")).toBool(); }, 2000);
         for (int attempt = 0; attempt < 3; ++attempt) {
             const int before = pressesSeen();
             QTest::mouseMove(top->windowHandle(), inWindow);
@@ -139,15 +147,40 @@ class PageRequestsTest : public WebTest {
         ADD_FAILURE() << "the page saw none of three clicks";
     }
 
+    // The value of a script expression in the page; invalid when no answer came (or when the
+    // expression has none).
+    QVariant evaluate(const QString& expression) {
+        struct Answer {
+            bool came = false;
+            QVariant value;
+        };
+        const auto answer = std::make_shared<Answer>();
+        pane->view()->page()->runJavaScript(expression, [answer](const QVariant& value) {
+            *answer = {true, value};
+        });
+        (void)QTest::qWaitFor([&] { return answer->came; }, 2000);
+        return answer->value;
+    }
+
     // The presses the page has seen (fullPage counts them); -1 when it cannot tell.
     int pressesSeen() {
-        QVariant answer;
-        pane->view()->page()->runJavaScript(QStringLiteral("window.presses ?? -1"),
-                                            [&](const QVariant& value) { answer = value; });
-        if (!QTest::qWaitFor([&] { return answer.isValid(); }, 2000)) {
-            return -1;
-        }
-        return answer.toInt();
+        const QVariant answer = evaluate(QStringLiteral("window.presses ?? -1"));
+        return answer.isValid() ? answer.toInt() : -1;
+    }
+
+    // Waits until the page's script expression `condition` holds.
+    bool waitForPage(const QString& condition) {
+        return QTest::qWaitFor([&] { return evaluate(condition).toBool(); }, loadTimeout);
+    }
+
+    // The user's click makes the page ask for markerAddress: the one question that comes is
+    // about it (a question of an earlier request would have come first), answered with 取消.
+    void expectOnlyTheMarkersQuestion() {
+        clickPage();
+        QString question;
+        ASSERT_TRUE(answerExternalOpen(false, &question));
+        EXPECT_TRUE(question.contains(markerAddress)) << question.toStdString();
+        EXPECT_EQ(shownTopLevel(QStringLiteral("externalOpenBox")), nullptr);
     }
 
     QPoint centreOf(const QString& id) {
@@ -242,13 +275,23 @@ TEST_F(PageRequestsTest, AnAddressForAnotherProgramIsOpenedOnlyAfterTheUsersClic
         EXPECT_TRUE(question.contains(QString::fromLatin1(url.toEncoded())))
             << question.toStdString();
         EXPECT_TRUE(question.contains(url.scheme() + QLatin1Char(':'))) << question.toStdString();
-        QTest::qWait(200);
         EXPECT_TRUE(opened.isEmpty()) << "取消 opened " << opened.join(' ').toStdString();
 
+        // Whatever 取消 might open late would be there too, before the one address.
         clickPage();
         ASSERT_TRUE(answerExternalOpen(true));
         EXPECT_EQ(opened, QStringList{QString::fromLatin1(url.toEncoded())});
     }
+}
+
+// Each page notes that it has made its request (`made()`); a click after that asks for the
+// marker address.
+QString afterTheRequestTheMarker(const char* script) {
+    return QStringLiteral(
+               "window.requested = false; const made = () => window.requested = true;"
+               "document.addEventListener('click', () => {"
+               "  if (window.requested) location.href = '%1'; });%2")
+        .arg(markerAddress, QLatin1String(script));
 }
 
 TEST_F(PageRequestsTest, NavigationsThatNoClickStartedAreDropped) {
@@ -257,35 +300,41 @@ TEST_F(PageRequestsTest, NavigationsThatNoClickStartedAreDropped) {
         const char* script;
         bool click;
     } cases[] = {
-        {"on load", "setTimeout(() => location.href = 'mailto:a@example.org', 100);", false},
-        {"a timer seconds after the click",
-         "document.onclick = () => setTimeout(() => location.href = 'mailto:b@example.org', "
-         "2500);",
-         true},
-        {"a new window on load", "setTimeout(() => window.open('mailto:c@example.org'), 100);",
+        {"on load", "setTimeout(() => { location.href = 'mailto:a@example.org'; made(); }, 100);",
          false},
+        // Half a second after the click's press stops counting (a second).
+        {"a timer seconds after the click",
+         "document.addEventListener('click', () => setTimeout(() => {"
+         " location.href = 'mailto:b@example.org'; made(); }, 1500), {once: true});",
+         true},
+        {"a new window on load",
+         "setTimeout(() => { window.open('mailto:c@example.org'); made(); }, 100);", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        show(fullPage(QStringLiteral("<div id=all></div>"), QLatin1String(c.script)));
+        show(fullPage(QStringLiteral("<div id=all></div>"), afterTheRequestTheMarker(c.script)));
         if (c.click) {
             clickPage();
         }
-        QTest::qWait(3500);
+        ASSERT_TRUE(waitForPage(QStringLiteral("window.requested")));
         EXPECT_EQ(shownTopLevel(QStringLiteral("externalOpenBox")), nullptr);
+        expectOnlyTheMarkersQuestion();
         EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
     }
 }
 
 TEST_F(PageRequestsTest, OneClickAsksOneQuestion) {
-    show(
-        fullPage(QStringLiteral("<div id=all></div>"),
-                 QStringLiteral("document.onclick = () => { location.href = 'mailto:one@x.org';"
-                                " setTimeout(() => location.href = 'mailto:two@x.org', 150); };")));
+    show(fullPage(QStringLiteral("<div id=all></div>"),
+                  afterTheRequestTheMarker(
+                      "document.addEventListener('click', () => {"
+                      " location.href = 'mailto:one@x.org';"
+                      " setTimeout(() => { location.href = 'mailto:two@x.org'; made(); }, 150);"
+                      "}, {once: true});")));
     clickPage();
     ASSERT_TRUE(answerExternalOpen(true));
-    QTest::qWait(1000);
+    ASSERT_TRUE(waitForPage(QStringLiteral("window.requested")));
     EXPECT_EQ(shownTopLevel(QStringLiteral("externalOpenBox")), nullptr);
+    expectOnlyTheMarkersQuestion();
     EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:one@x.org")});
 }
 
@@ -305,12 +354,25 @@ TEST_F(PageRequestsTest, LocalFilesDataAndScriptsAreNeverHandedToTheDesktop) {
     }
     // Nor from a page, clicked or not.
     desktopAccepts = true;
+    // Once the link has been followed (the page has seen the click, or the pane has left it),
+    // a page that asks for the marker address on a click.
     for (const char* address : {"file:///etc/hostname", "data:text/plain,hello"}) {
         SCOPED_TRACE(address);
-        show(fullPage(QStringLiteral("<a id=all href=\"%1\"></a>").arg(QLatin1String(address))));
+        show(fullPage(QStringLiteral("<a id=all href=\"%1\"></a>").arg(QLatin1String(address)),
+                      QStringLiteral("all.onclick = () => window.followed = true;")));
+        const QUrl page = pane->view()->page()->url();
         clickPage();
-        QTest::qWait(1000);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return pane->view()->page()->url() != page ||
+                       evaluate(QStringLiteral("window.followed === true")).toBool();
+            },
+            loadTimeout));
         EXPECT_EQ(shownTopLevel(QStringLiteral("externalOpenBox")), nullptr);
+        show(fullPage(
+            QStringLiteral("<div id=all></div>"),
+            QStringLiteral("document.onclick = () => location.href = '%1';").arg(markerAddress)));
+        expectOnlyTheMarkersQuestion();
         EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
     }
 }
@@ -355,9 +417,10 @@ TEST_F(PageRequestsTest, TheThirdDialogInARowOffersToStopThePagesDialogs) {
 TEST_F(PageRequestsTest, BeforeUnloadCannotKeepTheWindowOpen) {
     show(fullPage(QStringLiteral("<div id=all></div>"),
                   QStringLiteral("onbeforeunload = e => { e.preventDefault();"
-                                 " return e.returnValue = 'stay'; };")));
+                                 " return e.returnValue = 'stay'; };"
+                                 "document.onclick = () => document.title = 'touched';")));
     clickPage();  // a page the user touched may ask, in a browser
-    QTest::qWait(200);
+    ASSERT_TRUE(waitForTitle(QStringLiteral("touched")));
     QTimer dismisser;
     dismissThankYouBoxes(dismisser);
     bool dialogSeen = false;
@@ -393,9 +456,10 @@ TEST_F(PageRequestsTest, ASiteThatAsksForALogInGetsTheBoxAndNoRequestOfOurOwn) {
         }
     });
     pane->view()->load(QUrl(server.url()));
+    // The refusal is shown once the log-in is over: a request of ours would have come first,
+    // and one later still would be counted below.
     ASSERT_TRUE(waitForTitle(QStringLiteral("refused by the server")));
     EXPECT_EQ(title, QStringLiteral("需要登录"));
-    QTest::qWait(500);
     EXPECT_EQ(server.served(), 1);
     EXPECT_EQ(pane->view()->title(), QStringLiteral("refused by the server"));
 
