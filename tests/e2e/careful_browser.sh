@@ -20,14 +20,38 @@ start_x 1024x768
 start_wm openbox
 start_forum
 
-# Starts the program on the current home page and waits for its window.
+# Starts the program on the current home page and waits for its window, and for the request
+# the page makes for $1 when it is ready for the test (drawn, its first timer run).
 start_run() {
   prepare_test_user
   : >"$SERVED"
   start_app_as_user "$NAMECARD"
   wid=$(wait_window "$MAIN_TITLE")
   wait_until 20 served_at_least 'GET /' 1 || fail "the pane did not ask for the home page"
-  sleep 1
+  [ -z "${1:-}" ] || wait_until 20 served_at_least "GET $1" 1 || fail "the page did not ask for $1"
+}
+
+# The process that runs the pane's page: a renderer among the program's own processes (another
+# test may run the program as the same user meanwhile).
+page_process() {
+  local -a queue=("$APP_PID")
+  local p
+  while [ ${#queue[@]} -gt 0 ]; do
+    p=${queue[0]}
+    queue=("${queue[@]:1}")
+    if tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q -- '--type=renderer'; then
+      echo "$p"
+      return 0
+    fi
+    mapfile -t -O "${#queue[@]}" queue < <(pgrep -P "$p" || true)
+  done
+  return 1
+}
+
+# Whether the pane shows our note for a page whose process died (its background is #f5f7fa;
+# the pages of these tests are white), at client 30, 400 of the window.
+note_shown() {
+  import -window "$wid" -crop 1x1+30+400 -depth 8 txt:- 2>/dev/null | grep -qi '#f5f7fa'
 }
 
 # Esc in the nickname box, the thank-you box, exit status 0.
@@ -54,23 +78,35 @@ check_opener_environment() {
 home_page <<'HTML'
 <!DOCTYPE html><html><head><title>probe</title>
 <style>html,body{margin:0;height:100%}</style></head><body><script>
-setTimeout(() => location.href = 'mailto:timer@example.org', 300);
+// Each navigation is followed by a request that tells the test it has been made.
+setTimeout(() => { location.href = 'mailto:timer@example.org'; fetch('/timer-done'); }, 300);
 const tries = ['file:///etc/hostname', 'data:text/html,<b>x</b>', 'javascript:void(0)',
                'mailto:probe@example.org'];
 let clicks = 0;
 document.onclick = () => {
-  if (clicks === 0) setTimeout(() => location.href = 'x-probe-late:timer', 1500);
-  location.href = tries[Math.min(clicks++, tries.length - 1)];
+  if (clicks === 0) {
+    setTimeout(() => { location.href = 'x-probe-late:timer'; fetch('/late-done'); }, 1500);
+  }
+  location.href = tries[Math.min(clicks, tries.length - 1)];
+  fetch('/click-done-' + ++clicks);
 };
 </script></body></html>
 HTML
-start_run
-# The first click's own address is a file's; its timer fires a second and a half later.
-click_pane "$wid"
-no_question_within 2.5 || fail "a question for a file: address or a timer's navigation"
-for what in data: javascript:; do
+start_run /timer-done
+# The first click's own address is a file's; its timer fires a second and a half later. The
+# first press into the new window may be lost: clicked again until the page has seen one.
+for _ in 1 2 3; do
   click_pane "$wid"
-  no_question_within 1 || fail "a question for a $what address"
+  wait_until 2 served_at_least 'GET /click-done-1' 1 && break
+done
+wait_until 10 served_at_least 'GET /late-done' 1 || fail "the click's timer did not navigate"
+no_question_within 0.1 || fail "a question for a file: address or a timer's navigation"
+n=1
+for what in data: javascript:; do
+  n=$((n + 1))
+  click_pane "$wid"
+  wait_until 10 served_at_least "GET /click-done-$n" 1 || fail "the click on a $what address did not reach the page"
+  no_question_within 0.1 || fail "a question for a $what address"
 done
 [ ! -s "$OPENED_LOG" ] || fail "handed out without a question: $(cat "$OPENED_LOG")"
 
@@ -79,7 +115,7 @@ box=$(wait_window '打开外部程序' 10)
 focus "$box"
 xdotool key Return  # the default answer is 取消
 wait_until 5 no_question_within 0.1 || fail "Return left the question up"
-sleep 0.5
+# What 取消 might hand out would also be in the log at the end, which holds two lines only.
 [ ! -s "$OPENED_LOG" ] || fail "取消 handed out $(cat "$OPENED_LOG")"
 
 click_pane "$wid"
@@ -87,11 +123,12 @@ box=$(wait_window '打开外部程序' 10)
 focus "$box"
 xdotool key shift+Tab space  # 打开
 wait_until 10 test -s "$OPENED_LOG" || fail "打开 handed nothing to xdg-open"
-sleep 0.5
 [ "$(cat "$OPENED_LOG")" = "mailto:probe@example.org" ] || fail "xdg-open got '$(cat "$OPENED_LOG")'"
 check_opener_environment "$WORK/opener/0"
 end_run
-[ "$(tail -n1 "$OPENED_LOG")" = "http://$FORUM_HOST" ] || fail "no home page at closing"
+wait_until 10 grep -qx "http://$FORUM_HOST" "$OPENED_LOG" || fail "no home page at closing"
+[ "$(cat "$OPENED_LOG")" = "mailto:probe@example.org
+http://$FORUM_HOST" ] || fail "xdg-open got '$(cat "$OPENED_LOG")', expected the address and the home page"
 check_opener_environment "$WORK/opener/1"
 echo "PASS: addresses for other programs only after a click and 打开, with the user's environment"
 
@@ -105,7 +142,8 @@ start_run
 dialog=$(wait_window "$HOST 显示" 20)
 wmctrl -i -c "$wid"
 box=$(wait_window '信息：' 20)
-[ -z "$(maybe_window "$HOST 显示" 0.5)" ] || fail "the page's dialog stayed up"
+# The page's dialog goes before the thank-you box comes.
+[ -z "$(maybe_window "$HOST 显示" 0.1)" ] || fail "the page's dialog stayed up"
 focus "$box"
 xdotool key Return
 wait_exit 30
@@ -120,23 +158,25 @@ start_run
 box=$(wait_window '需要登录' 20)
 focus "$box"
 xdotool key Escape
+# The refusal page is shown only once the log-in is over: any other request, or box, came
+# before it.
 wait_until 10 served_at_least 'GET /seen-401.png' 1 ||
   fail "the server's refusal page was not shown"
-sleep 1
 [ "$(requests_for 'GET /auth/')" -eq 1 ] || fail "$(requests_for 'GET /auth/') requests for the page, expected 1"
-[ -z "$(maybe_window '需要登录' 0.5)" ] || fail "the box came again"
+[ -z "$(maybe_window '需要登录' 0.1)" ] || fail "the box came again"
 end_run
 echo "PASS: a password box, 取消 shows the server's page after one request"
 
 # 4. The page's process dies.
 home_page <<'HTML'
-<!DOCTYPE html><html><head><title>forum</title></head><body>forum</body></html>
+<!DOCTYPE html><html><head><title>forum</title></head><body>forum<script>
+requestAnimationFrame(() => requestAnimationFrame(() => fetch('/ready')));
+</script></body></html>
 HTML
-start_run
-renderer=$(pgrep -u "$TEST_UID" -f -- '--type=renderer' | head -n1)
-[ -n "$renderer" ] || fail "no renderer process"
+start_run /ready
+renderer=$(page_process) || fail "no renderer process"
 kill -9 "$renderer"
-sleep 1.5
+wait_until 10 note_shown || fail "no note for the page whose process died"
 [ "$(requests_for 'GET /')" -eq 1 ] || fail "the page came back by itself: $(cat "$SERVED")"
 click_pane "$wid" 20 20
 xdotool key Tab Return  # 重新加载, the note's one link
@@ -147,19 +187,19 @@ echo "PASS: a killed page shows a note whose 重新加载 brings it back"
 # 5. A page that takes memory until the script engine gives up.
 home_page <<'HTML'
 <!DOCTYPE html><html><head><title>hog</title></head><body>hog<script>
+requestAnimationFrame(() => requestAnimationFrame(() => fetch('/ready')));
 const kept = [];
 setTimeout(() => { for (;;) kept.push(new Array(1e6).fill(Math.random())); }, 3000);
 </script></body></html>
 HTML
-start_run
-renderer=$(pgrep -u "$TEST_UID" -f -- '--type=renderer' | head -n1)
-[ -n "$renderer" ] || fail "no renderer process"
+start_run /ready
+renderer=$(page_process) || fail "no renderer process"
 wait_until 30 process_gone "$renderer" || fail "the page's process still runs after 30 s"
-sleep 1
+wait_until 10 note_shown || fail "no note for the page that ran out of memory"
 click_pane "$wid" 20 20
 xdotool key Tab Return  # 重新加载: the page comes again, and goes the same way
 wait_until 10 served_at_least 'GET /' 2 || fail "no note with 重新加载 after the page ran out of memory"
-sleep 2
+wait_until 10 served_at_least 'GET /ready' 2 || fail "the page did not come again"
 end_run
 if grep -E 'Last few GCs|JS stacktrace|OOM|out of memory|v8' "$WORK/app.log" >&2; then
   fail "the page's process wrote the lines above to the program's terminal"
