@@ -264,12 +264,14 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda: self.driver.execute_script(
             "return document.getElementById('card').src.startsWith('blob:')"), "a card by script")
         last = None
-        while True:
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
             time.sleep(0.4)
             shown = self.preview_pixels()
             if shown is not None and shown == last:
                 return shown
             last = shown
+        self.fail("waited %d s for the preview to stop changing" % WAIT)
 
     def screenshot(self, name):
         self.driver.save_screenshot(os.path.join(ARTEFACTS, name + ".png"))
