@@ -75,12 +75,13 @@ AvatarUpload parseAvatarUpload(std::string_view contentType, std::string_view bo
     AvatarUpload upload;
     const auto boundary = formBoundary(contentType);
     if (!boundary) {
-        upload.error = "the body must be multipart/form-data with a boundary";
+        upload.problem =
+            problem("form-not-multipart", "the body must be multipart/form-data with a boundary");
         return upload;
     }
     const ParsedForm form = parseMultipart(body, *boundary);
     if (!form.ok()) {
-        upload.error = form.error;
+        upload.problem = problem("form-malformed", form.error);
         return upload;
     }
     bool haveFile = false;
@@ -91,7 +92,7 @@ AvatarUpload parseAvatarUpload(std::string_view contentType, std::string_view bo
         }
         bool& seen = part.name == "avatar" ? haveFile : haveTemplate;
         if (seen) {
-            upload.error = part.name + " is given twice";
+            upload.problem = problem("field-twice", part.name + " is given twice", part.name);
             return upload;
         }
         seen = true;
@@ -102,13 +103,13 @@ AvatarUpload parseAvatarUpload(std::string_view contentType, std::string_view bo
         CardFields fields;
         const FieldOutcome outcome = setCardField(fields, part.name, part.body, nullptr);
         if (!outcome.ok()) {
-            upload.error = outcome.error;
+            upload.problem = outcome.problem;
             return upload;
         }
         upload.templateNumber = fields.templateNumber;
     }
     if (upload.file.empty()) {
-        upload.error = "the form holds no avatar file";
+        upload.problem = problem("avatar-file-missing", "the form holds no avatar file", "avatar");
     }
     return upload;
 }
@@ -119,13 +120,12 @@ Reply boxSizedAvatarReply(const CardMaker& maker, const card::CardTemplate& card
     const pictures::DecodeResult decoded =
         maker.decodeAvatar(upload.templateNumber, {data, upload.file.size()});
     if (!decoded.picture) {
-        return errorReply(422,
-                          "the avatar gives no picture: " + maker.avatarProblem(decoded.error));
+        return errorReply(422, maker.noPicture(decoded.error));
     }
     const QByteArray png =
         avatarAtBoxSize(*decoded.picture, card.avatarWidth, card.avatarHeight, smoothScaling);
     if (png.isEmpty()) {
-        return errorReply(500, "the avatar could not be encoded");
+        return errorReply(500, "avatar-encode-failed", "the avatar could not be encoded");
     }
     Reply reply;
     reply.contentType = "image/png";

@@ -23,9 +23,9 @@ QByteArray avatarAtBoxSize(const raster::Picture& picture, int width, int height
 struct AvatarUpload {
     int templateNumber = 1;
     std::string_view file;  // the avatar file's bytes, into the request's body
-    std::string error;      // empty when the form is usable
+    Problem problem;        // none when the form is usable
 
-    bool ok() const { return error.empty(); }
+    bool ok() const { return problem.none(); }
 };
 
 // The form: `template` (1 to 4, default 1) and the file part `avatar`, which must not be empty.

@@ -20,14 +20,31 @@ pictures::DecodeResult CardMaker::decodeAvatar(int templateNumber,
     return pictures::decodeBytes(bytes, {card.avatarWidth, card.avatarHeight}, maxAvatarPixels_);
 }
 
-std::string CardMaker::avatarProblem(pictures::DecodeError error) const {
-    std::string problem = std::string(pictures::decodeErrorMessage(error)) + " (" +
-                          std::string(pictures::decodeErrorName(error)) + ")";
+Problem CardMaker::avatarProblem(pictures::DecodeError error) const {
+    const std::string_view name = pictures::decodeErrorName(error);
+    std::string reason =
+        std::string(pictures::decodeErrorMessage(error)) + " (" + std::string(name) + ")";
     if (error == pictures::DecodeError::TooManyPixels) {
-        problem += "; this service takes avatars of at most " + std::to_string(maxAvatarPixels_) +
-                   " pixels";
+        reason += "; this service takes avatars of at most " + std::to_string(maxAvatarPixels_) +
+                  " pixels";
     }
-    return problem;
+    // "TooManyPixels" gives "avatar-too-many-pixels".
+    std::string code = "avatar";
+    for (const char c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            code += '-';
+            code += static_cast<char>(c - 'A' + 'a');
+        } else {
+            code += c;
+        }
+    }
+    return problem(std::move(code), std::move(reason), "avatar");
+}
+
+Problem CardMaker::noPicture(pictures::DecodeError error) const {
+    Problem refused = avatarProblem(error);
+    refused.reason = "the avatar gives no picture: " + refused.reason;
+    return refused;
 }
 
 QByteArray CardMaker::make(const CardFields& fields, CardFormat format, AvatarChoice avatar) const {

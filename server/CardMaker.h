@@ -32,9 +32,12 @@ class CardMaker {
     pictures::DecodeResult decodeAvatar(int templateNumber,
                                         std::span<const std::uint8_t> bytes) const;
 
-    // Why an avatar gave no picture (or came cut short), in one line: the decoder's reason and
-    // its name, and the service's own cap when that was the reason.
-    std::string avatarProblem(pictures::DecodeError error) const;
+    // Why an avatar gave no picture (or came cut short): the code "avatar-" and the decoder's
+    // name for it ("avatar-unknown-kind"), and in English the decoder's reason, its name, and
+    // the service's own cap when that was the reason.
+    Problem avatarProblem(pictures::DecodeError error) const;
+    // The same as the refusal of an uploaded avatar: "the avatar gives no picture: ...".
+    Problem noPicture(pictures::DecodeError error) const;
 
     // The encoded card; empty only if encoding failed.
     QByteArray make(const CardFields& fields, CardFormat format, AvatarChoice avatar) const;

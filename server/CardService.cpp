@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pictures/decoders/DecodeError.h"
+#include "server/CardFileName.h"
 #include "server/request/CardForm.h"
 #include "server/request/CardQuery.h"
 #include "server/request/EntityTag.h"
@@ -91,6 +92,92 @@ bool allows(std::string_view allow, std::string_view method) {
     return false;
 }
 
+// A folder avatar as a card draws it: looked up first (which tells the cache tag and how long
+// the card may be kept), then read and decoded.
+struct FolderAvatar {
+    OpenedAvatar file;
+    std::string identity;  // of the file, for the cache tag
+    Problem problem;       // none: the file gives its picture
+    Keeping keeping = Keeping::AsConfigured;
+    bool useDefault = false;
+    std::optional<raster::Picture> picture;
+
+    AvatarChoice choice() const { return {useDefault, picture ? &*picture : nullptr}; }
+};
+
+FolderAvatar lookUpFolderAvatar(int folder, const std::string& path, const CardMaker& maker) {
+    FolderAvatar avatar;
+    avatar.file = openAvatar(folder, path);
+    switch (avatar.file.lookup) {
+        case AvatarLookup::Opened:
+            avatar.identity = fileIdentity(avatar.file.info);
+            break;
+        case AvatarLookup::Missing:
+            // As in the window: a name that is not there gives the default avatar.
+            avatar.identity = "missing";
+            avatar.problem =
+                problem("avatar-missing", "no such file (the default avatar is drawn)", "avatar");
+            avatar.useDefault = true;
+            avatar.keeping = Keeping::Briefly;
+            break;
+        case AvatarLookup::Outside:
+            avatar.problem =
+                problem("avatar-path-outside", "avatar must not leave the avatar folder", "avatar");
+            break;
+        case AvatarLookup::Failed:
+            avatar.identity = "failed";
+            avatar.problem = maker.avatarProblem(pictures::DecodeError::CannotOpen);
+            avatar.problem.reason += std::string(": ") + std::strerror(avatar.file.error);
+            avatar.keeping = Keeping::Never;
+            break;
+    }
+    return avatar;
+}
+
+void readFolderAvatar(FolderAvatar& avatar, int templateNumber, const CardMaker& maker) {
+    if (avatar.file.lookup != AvatarLookup::Opened) {
+        return;
+    }
+    std::string bytes;
+    const AvatarRead read = readAvatar(avatar.file, limits::avatarFileBytes, bytes);
+    pictures::DecodeResult decoded = read == AvatarRead::Read
+                                         ? maker.decodeAvatar(templateNumber, asBytes(bytes))
+                                         : pictures::decodeFailure(readProblem(read));
+    avatar.picture = std::move(decoded.picture);
+    if (!avatar.picture) {
+        avatar.problem = maker.avatarProblem(decoded.error);
+    } else if (decoded.truncated) {
+        avatar.problem = maker.avatarProblem(pictures::DecodeError::Truncated);
+    }
+    if (read == AvatarRead::NotRegularFile || read == AvatarRead::Failed ||
+        decoded.error == pictures::DecodeError::Truncated || decoded.truncated) {
+        avatar.keeping = Keeping::Never;
+    }
+}
+
+// Why the card has not the avatar asked for, in English and as a code.
+void addAvatarProblem(Reply& reply, const Problem& problem) {
+    if (!problem.none()) {
+        reply.add("X-Avatar-Problem", problem.reason);
+        addProblem(reply, problem);
+    }
+}
+
+Problem noAvatarFolder() {
+    return problem("avatar-folder-none", "avatar is not served here (no avatar folder)", "avatar");
+}
+
+// Whether the form is the page's own, sent by a browser without script: it says so in a hidden
+// field, and is answered with a download or a page in Chinese instead of plain text.
+bool answersWithPages(const ParsedForm& form) {
+    for (const FormPart& part : form.parts) {
+        if (part.name == "answer" && part.body == "page") {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The one address of a card, for a request that spelled it another way.
 Reply redirectReply(std::string location, long long maxAge) {
     Reply reply;
@@ -144,13 +231,13 @@ Handling CardService::handle(Request& request) const {
             continue;
         }
         if (!allows(route.allow, request.method)) {
-            Reply reply = errorReply(405, "method not allowed");
+            Reply reply = errorReply(405, "method-not-allowed", "method not allowed");
             reply.add("Allow", std::string(route.allow));
             return answered(std::string(route.name), std::move(reply));
         }
         return (this->*route.handle)(request);
     }
-    return answered("other", errorReply(404, "no such page"));
+    return answered("other", errorReply(404, "not-found", "no such page"));
 }
 
 Handling CardService::pngByQuery(Request& request) const {
@@ -165,7 +252,7 @@ Handling CardService::cardByQuery(const Request& request, CardFormat format) con
     std::string route(request.path().substr(1));
     ParsedCard parsed = parseCardQuery(request.query());
     if (!parsed.ok()) {
-        return answered(std::move(route), errorReply(400, parsed.error));
+        return answered(std::move(route), errorReply(400, parsed.problem));
     }
     // One card, one address: every other spelling is sent to it, so that no cache holds the
     // same card twice and no made-up parameter gets past a cache.
@@ -173,12 +260,14 @@ Handling CardService::cardByQuery(const Request& request, CardFormat format) con
     std::string wanted = canonical;
     if (signer_) {
         if (!parsed.signature) {
-            return answered(std::move(route),
-                            errorReply(403, "this card's address must be signed (sig=)"));
+            return answered(
+                std::move(route),
+                errorReply(403, "address-unsigned", "this card's address must be signed (sig=)"));
         }
         if (!signer_->accepts(canonical, *parsed.signature)) {
             return answered(std::move(route),
-                            errorReply(403, "the signature does not match the card's address"));
+                            errorReply(403, "address-signature-mismatch",
+                                       "the signature does not match the card's address"));
         }
         wanted = canonical + "&sig=" + percentEncode(*parsed.signature);
         if (request.query() != wanted) {
@@ -210,8 +299,7 @@ Handling CardService::cardByQuery(const Request& request, CardFormat format) con
         return worked(std::move(route), std::move(render), WorkPool::Render);
     }
     if (!avatarFolder_) {
-        return answered(std::move(route),
-                        errorReply(400, "avatar is not served here (no avatar folder)"));
+        return answered(std::move(route), errorReply(400, noAvatarFolder()));
     }
     // Looking the file up waits on the disk: it is part of the work, not of the I/O thread.
     auto render = [this, fields = std::move(parsed.fields), format, ifNoneMatch, maxAge]() {
@@ -222,93 +310,88 @@ Handling CardService::cardByQuery(const Request& request, CardFormat format) con
 
 Reply CardService::cardWithFolderAvatar(const CardFields& fields, CardFormat format,
                                         const std::string& ifNoneMatch, long long maxAge) const {
-    OpenedAvatar file = openAvatar(avatarFolder_->fd(), fields.avatar);
-    std::string identity;
-    std::string problem;
-    Keeping keeping = Keeping::AsConfigured;
-    bool useDefault = false;
-    switch (file.lookup) {
-        case AvatarLookup::Opened:
-            identity = fileIdentity(file.info);
-            break;
-        case AvatarLookup::Missing:
-            // As in the window: a name that is not there gives the default avatar.
-            identity = "missing";
-            problem = "no such file (the default avatar is drawn)";
-            useDefault = true;
-            keeping = Keeping::Briefly;
-            break;
-        case AvatarLookup::Outside:
-            return errorReply(400, "avatar must not leave the avatar folder");
-        case AvatarLookup::Failed:
-            identity = "failed";
-            problem = maker_.avatarProblem(pictures::DecodeError::CannotOpen) + ": " +
-                      std::strerror(file.error);
-            keeping = Keeping::Never;
-            break;
+    FolderAvatar avatar = lookUpFolderAvatar(avatarFolder_->fd(), fields.avatar, maker_);
+    if (avatar.file.lookup == AvatarLookup::Outside) {
+        return errorReply(400, avatar.problem);
     }
-    const std::string tag = cardEntityTag(fields, format, identity, version_);
-    if (keeping != Keeping::Never && !ifNoneMatch.empty() && ifNoneMatchHolds(ifNoneMatch, tag)) {
+    const std::string tag = cardEntityTag(fields, format, avatar.identity, version_);
+    if (avatar.keeping != Keeping::Never && !ifNoneMatch.empty() &&
+        ifNoneMatchHolds(ifNoneMatch, tag)) {
         Reply reply;
         reply.status = 304;
-        addCaching(reply, tag, keeping, maxAge);
+        addCaching(reply, tag, avatar.keeping, maxAge);
         return reply;
     }
-    std::optional<raster::Picture> picture;
-    if (file.lookup == AvatarLookup::Opened) {
-        std::string bytes;
-        const AvatarRead read = readAvatar(file, limits::avatarFileBytes, bytes);
-        pictures::DecodeResult decoded =
-            read == AvatarRead::Read ? maker_.decodeAvatar(fields.templateNumber, asBytes(bytes))
-                                     : pictures::decodeFailure(readProblem(read));
-        picture = std::move(decoded.picture);
-        if (!picture) {
-            problem = maker_.avatarProblem(decoded.error);
-        } else if (decoded.truncated) {
-            problem = maker_.avatarProblem(pictures::DecodeError::Truncated);
-        }
-        if (read == AvatarRead::NotRegularFile || read == AvatarRead::Failed ||
-            decoded.error == pictures::DecodeError::Truncated || decoded.truncated) {
-            keeping = Keeping::Never;
-        }
-    }
-    const AvatarChoice choice{useDefault, picture ? &*picture : nullptr};
-    Reply reply =
-        imageReply(timed(metrics_, [&] { return maker_.make(fields, format, choice); }), format);
-    addCaching(reply, tag, keeping, maxAge);
-    if (!problem.empty()) {
-        reply.add("X-Avatar-Problem", problem);
-    }
+    readFolderAvatar(avatar, fields.templateNumber, maker_);
+    Reply reply = imageReply(
+        timed(metrics_, [&] { return maker_.make(fields, format, avatar.choice()); }), format);
+    addCaching(reply, tag, avatar.keeping, maxAge);
+    addAvatarProblem(reply, avatar.problem);
     return reply;
 }
 
 Handling CardService::cardByUpload(Request& request) const {
     // The work keeps the body that the parsed form points into.
     auto body = std::make_shared<const std::string>(std::move(request.body));
-    ParsedUpload upload = parseCardUpload(request.contentType, *body);
-    if (!upload.card.ok()) {
-        return answered("card", errorReply(400, upload.card.error));
+    auto form = std::make_shared<ParsedForm>();
+    ParsedUpload upload;
+    if (const auto boundary = formBoundary(request.contentType)) {
+        *form = parseMultipart(*body, *boundary);
+        upload = parseCardForm(*form);
+    } else {
+        upload = parseCardUpload(request.contentType, *body);
     }
-    const WorkPool pool = upload.avatar ? WorkPool::Upload : WorkPool::Render;
-    auto render = [this, card = std::move(upload.card), avatarBytes = upload.avatar, body]() {
+    // The page's plain form (a browser without script) is answered with pages; any other
+    // client with plain text.
+    const bool asPage = form->ok() && answersWithPages(*form);
+    if (!upload.card.ok()) {
+        return answered("card", refusedUpload(400, upload.card.problem, *form, asPage));
+    }
+    const bool fromFolder = !upload.card.fields.avatar.empty();
+    if (fromFolder && !avatarFolder_) {
+        return answered("card", refusedUpload(400, noAvatarFolder(), *form, asPage));
+    }
+    // A path in the avatar folder wins over an uploaded file, as on the page.
+    const WorkPool pool = upload.avatar && !fromFolder ? WorkPool::Upload : WorkPool::Render;
+    auto render = [this, card = std::move(upload.card), avatarBytes = upload.avatar, body, form,
+                   asPage, fromFolder]() {
         std::optional<raster::Picture> picture;
-        if (avatarBytes) {
+        Problem avatarProblem;
+        bool useDefault = true;
+        if (fromFolder) {
+            FolderAvatar avatar =
+                lookUpFolderAvatar(avatarFolder_->fd(), card.fields.avatar, maker_);
+            if (avatar.file.lookup == AvatarLookup::Outside) {
+                return refusedUpload(400, avatar.problem, *form, asPage);
+            }
+            readFolderAvatar(avatar, card.fields.templateNumber, maker_);
+            picture = std::move(avatar.picture);
+            avatarProblem = std::move(avatar.problem);
+            useDefault = avatar.useDefault;
+        } else if (avatarBytes) {
             pictures::DecodeResult decoded =
                 maker_.decodeAvatar(card.fields.templateNumber, asBytes(*avatarBytes));
             if (!decoded.picture) {
-                return errorReply(
-                    422, "the avatar gives no picture: " + maker_.avatarProblem(decoded.error));
+                return refusedUpload(422, maker_.noPicture(decoded.error), *form, asPage);
             }
             picture = std::move(decoded.picture);
+            useDefault = false;
         }
-        const AvatarChoice choice{!picture, picture ? &*picture : nullptr};
+        const AvatarChoice choice{useDefault, picture ? &*picture : nullptr};
         Reply reply = imageReply(
             timed(metrics_, [&] { return maker_.make(card.fields, card.format, choice); }),
             card.format);
         reply.add("Cache-Control", "no-store");
+        reply.add("Content-Disposition", cardDisposition(card.fields.texts[0], card.format));
+        addAvatarProblem(reply, avatarProblem);
         return reply;
     };
     return worked("card", std::move(render), pool);
+}
+
+Reply CardService::refusedUpload(int status, const Problem& problem, const ParsedForm& form,
+                                 bool asPage) const {
+    return asPage ? pages_.refusedForm(status, problem, form) : errorReply(status, problem);
 }
 
 Handling CardService::avatarUpload(Request& request) const {
@@ -321,11 +404,12 @@ Handling CardService::page(Request& request) const {
 
 Handling CardService::signedQuery(Request& request) const {
     if (!signer_) {
-        return answered("sign", errorReply(404, "card addresses are not signed here"));
+        return answered("sign",
+                        errorReply(404, "signing-off", "card addresses are not signed here"));
     }
     ParsedCard parsed = parseCardQuery(request.query());
     if (!parsed.ok()) {
-        return answered("sign", errorReply(400, parsed.error));
+        return answered("sign", errorReply(400, parsed.problem));
     }
     const std::string canonical = canonicalCardQuery(parsed.fields);
     Reply reply;

@@ -14,6 +14,7 @@
 #include "server/ServerOptions.h"
 #include "server/UrlSigner.h"
 #include "server/request/AvatarFile.h"
+#include "server/request/Multipart.h"
 
 namespace server {
 
@@ -36,6 +37,10 @@ class CardService {
     Reply cardWithFolderAvatar(const CardFields& fields, CardFormat format,
                                const std::string& ifNoneMatch, long long maxAge) const;
     Handling cardByUpload(Request& request) const;
+    // A refused POST /card: plain text, or for the page's own form a page that says why in
+    // Chinese and holds the form again with what was typed.
+    Reply refusedUpload(int status, const Problem& problem, const ParsedForm& form,
+                        bool asPage) const;
     Handling avatarUpload(Request& request) const;
     Handling page(Request& request) const;
     Handling signedQuery(Request& request) const;

@@ -176,32 +176,34 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void onHeader(beast::error_code error, std::size_t) {
         if (error == http::error::header_limit) {
-            refuse(431, "the request line and headers are longer than " +
-                            std::to_string(shared_.options.maxHeaderBytes) + " bytes");
+            refuse(431, "header-too-large",
+                   "the request line and headers are longer than " +
+                       std::to_string(shared_.options.maxHeaderBytes) + " bytes");
             return;
         }
         if (error == http::error::body_limit) {
             // The parser tells this from Content-Length, before any of the body is read.
-            refuse(413, "the upload is larger than " +
-                            std::to_string(shared_.options.maxUploadBytes) + " bytes");
+            refuse(413, "upload-too-large",
+                   "the upload is larger than " + std::to_string(shared_.options.maxUploadBytes) +
+                       " bytes");
             return;
         }
         if (error) {
             if (parser_->got_some() && error != beast::error::timeout &&
                 error != http::error::end_of_stream && error != net::error::operation_aborted &&
                 error != net::error::connection_reset) {
-                refuse(400, "malformed request: " + error.message());
+                refuse(400, "request-malformed", "malformed request: " + error.message());
             }
             return;
         }
         startRequest();
         const auto& request = parser_->get();
         if (overCapacity_) {
-            refuse(503, "too many connections; try again");
+            refuse(503, "too-many-connections", "too many connections; try again");
             return;
         }
-        if (std::optional<std::string> problem = headerProblem()) {
-            refuse(400, std::move(*problem));
+        if (std::optional<Problem> problem = headerProblem()) {
+            refuse(400, std::move(problem->code), std::move(problem->reason));
             return;
         }
         if (parser_->is_done()) {
@@ -214,7 +216,7 @@ class Session : public std::enable_shared_from_this<Session> {
                                          ? static_cast<std::size_t>(*parser_->content_length())
                                          : shared_.options.maxUploadBytes;
         if (shared_.bodyBytesHeld + promised > shared_.options.maxBodyMemoryBytes) {
-            refuse(503, "too many uploads are arriving; try again");
+            refuse(503, "uploads-arriving", "too many uploads are arriving; try again");
             return;
         }
         bodyBytesHeld_ = promised;
@@ -232,23 +234,23 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // Why a request whose header has arrived cannot be served, none when it may be. Each of
     // these closes the connection: what follows on it can no longer be told apart.
-    std::optional<std::string> headerProblem() {
+    std::optional<Problem> headerProblem() {
         const auto& request = parser_->get();
         // Host tells which site a request is for: HTTP/1.1 needs exactly one.
         if (request.version() >= 11 && request.count(http::field::host) != 1) {
-            return "an HTTP/1.1 request needs exactly one Host header";
+            return problem("host-header", "an HTTP/1.1 request needs exactly one Host header");
         }
         // Without chunked as the last coding the body's end cannot be found, and its bytes
         // would be read as the next request.
         if (request.count(http::field::transfer_encoding) > 0 && !parser_->chunked()) {
-            return "the body's last transfer coding must be chunked";
+            return problem("transfer-coding", "the body's last transfer coding must be chunked");
         }
         if (request.method() != http::verb::post &&
             (parser_->chunked() || parser_->content_length().value_or(0) > 0)) {
-            return "only POST requests carry a body";
+            return problem("body-not-allowed", "only POST requests carry a body");
         }
         if (!originForm(view(request.target()))) {
-            return "the request target must be a path";
+            return problem("target-not-path", "the request target must be a path");
         }
         return std::nullopt;
     }
@@ -266,14 +268,14 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void onBody(beast::error_code error, std::size_t) {
         if (error == http::error::body_limit) {
-            refuse(413, "the body is too large");
+            refuse(413, "upload-too-large", "the body is too large");
         } else if (error == beast::error::timeout) {
-            refuse(408, "the request took too long to arrive");
+            refuse(408, "request-too-slow", "the request took too long to arrive");
         } else if (error == http::error::partial_message || error == http::error::end_of_stream ||
                    error == net::error::connection_reset) {
             return;
         } else if (error) {
-            refuse(400, "malformed request body: " + error.message());
+            refuse(400, "request-malformed", "malformed request body: " + error.message());
         } else {
             process();
         }
@@ -302,8 +304,10 @@ class Session : public std::enable_shared_from_this<Session> {
             upload ? shared_.options.maxQueuedUploads : shared_.options.maxQueuedRenders;
         if (queued.fetch_add(1) >= limit) {
             --queued;
-            send(upload ? busyReply("too many pictures are being read; try again")
-                        : unavailableReply("too many cards are being made; try again"));
+            send(upload ? busyReply("uploads-queue-full",
+                                    "too many pictures are being read; try again")
+                        : unavailableReply("cards-queue-full",
+                                           "too many cards are being made; try again"));
             return;
         }
         net::post(upload ? shared_.uploads : shared_.renders,
@@ -314,7 +318,8 @@ class Session : public std::enable_shared_from_this<Session> {
                           reply = work();
                       } catch (const std::exception& exception) {
                           reply = errorReply(
-                              500, std::string("the card could not be made: ") + exception.what());
+                              500, "card-failed",
+                              std::string("the card could not be made: ") + exception.what());
                       }
                       // What the work kept (an upload's body among it) goes now, not on the
                       // I/O thread.
@@ -329,11 +334,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     // Answers and closes without reading the rest of the request.
-    void refuse(int status, std::string reason) {
+    void refuse(int status, std::string code, std::string reason) {
         startRequest();
         closeAfter_ = true;
-        Reply reply = status == 503 ? unavailableReply(std::move(reason))
-                                    : errorReply(status, std::move(reason));
+        Reply reply = status == 503 ? unavailableReply(std::move(code), std::move(reason))
+                                    : errorReply(status, std::move(code), std::move(reason));
         send(std::move(reply));
     }
 

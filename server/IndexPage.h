@@ -3,10 +3,12 @@
 // public address filled in.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "card/CardTemplate.h"
+#include "card/RowCount.h"
 
 namespace server {
 
@@ -22,7 +24,20 @@ struct IndexPageSettings {
     const UrlSigner* signer = nullptr;
 };
 
-std::string indexPage(std::string_view pageTemplate, const IndexPageSettings& settings);
+// What the page's form shows instead of the sample card: a refused form's values again, as the
+// page's script would have kept them, and why it was refused.
+struct FormRefill {
+    std::array<std::string, card::rowCount> texts;  // UTF-8, at most maxTextBytes each
+    std::array<std::string, card::rowCount> notes;  // beside each row, as the script's notes
+    int templateNumber = 1;
+    bool png = false;
+    std::string avatarPath;  // as typed
+    std::string problem;     // in Chinese, above the form
+};
+
+// `refill`: the page answering a refused form, else null for the page as it first opens.
+std::string indexPage(std::string_view pageTemplate, const IndexPageSettings& settings,
+                      const FormRefill* refill = nullptr);
 
 // `text` safe inside HTML text and double-quoted attributes.
 std::string escapeHtml(std::string_view text);

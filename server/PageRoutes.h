@@ -12,6 +12,7 @@
 #include "server/Reply.h"
 #include "server/ServerOptions.h"
 #include "server/UrlSigner.h"
+#include "server/request/Multipart.h"
 
 namespace server {
 
@@ -27,6 +28,11 @@ class PageRoutes {
     // POST /avatar: the decoding of the uploaded file, as work for the upload pool.
     Handling avatarUpload(Request& request) const;
 
+    // The answer to the page's own form refused with `problem`: the page again, saying why in
+    // Chinese, its fields holding what was sent as the page's script would have kept it (cut
+    // at the server's limit, without control characters). Any thread.
+    Reply refusedForm(int status, const Problem& problem, const ParsedForm& form) const;
+
   private:
     struct File {
         std::string path;  // "/" or "/page/NAME"
@@ -37,6 +43,10 @@ class PageRoutes {
 
     const CardMaker& maker_;
     card::TemplateList templates_;
+    std::string_view indexTemplate_;  // index.html with its placeholders
+    std::string publicUrl_;
+    bool hasAvatarFolder_;
+    const UrlSigner* signer_;
     bool smoothScaling_;
     std::vector<File> files_;
 };

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/request/Problem.h"
+
 namespace server {
 
 struct Request {
@@ -35,13 +37,21 @@ struct Reply {
     }
 };
 
-// A short plain-text reason that no cache keeps.
-Reply errorReply(int status, std::string reason);
+// The headers that name a problem for programs: X-Namecard-Problem, its code, and
+// X-Namecard-Field, the field it concerns. A refusal carries them, and so does a card drawn
+// without the avatar asked for.
+inline constexpr const char* problemHeader = "X-Namecard-Problem";
+inline constexpr const char* problemFieldHeader = "X-Namecard-Field";
+void addProblem(Reply& reply, const Problem& problem);
+
+// The problem's English reason as plain text that no cache keeps, and its code in the headers.
+Reply errorReply(int status, const Problem& problem);
+Reply errorReply(int status, std::string code, std::string reason);
 
 // 503 with the seconds after which to try again.
-Reply unavailableReply(std::string reason);
+Reply unavailableReply(std::string code, std::string reason);
 
 // 429 with the seconds after which to try again: this kind of work is queued full.
-Reply busyReply(std::string reason);
+Reply busyReply(std::string code, std::string reason);
 
 }  // namespace server

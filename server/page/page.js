@@ -23,6 +23,11 @@
   const card = document.getElementById('card');
   const cardEmpty = document.getElementById('card-empty');
   const status = document.getElementById('status');
+  // The server names each refusal by a code; what the page says for it comes from the server's
+  // own table, in Chinese, which the form's refusal pages use too.
+  const words = JSON.parse(maker.dataset.problems);
+  // With this script the page's own controls stand in for the browser's file field.
+  maker.classList.add('scripted');
 
   // Typing pauses shorter than this make one preview, not one per key.
   const typingPause = 150;
@@ -104,23 +109,31 @@
 
   class CardError extends Error {}
 
-  // Why an answer was not the one asked for, in Chinese; the server's own reason is added when
-  // it sent one as text (an HTML page of a proxy in front of it is never shown).
-  async function refusal(response, what) {
-    const said = {
-      400: '请求有误',
-      403: '名片地址没有有效的签名',
-      413: '文件太大',
-      422: '图片无法读取',
-      429: '服务器正忙，请稍后再试',
-      503: '服务器正忙，请稍后再试',
-    }[response.status] || '服务器出错';
-    const type = response.headers.get('Content-Type') || '';
-    let reason = '';
-    if (type.startsWith('text/plain')) {
-      reason = (await response.text().catch(() => '')).trim().slice(0, 300);
+  // The sentence for a problem the server named (X-Namecard-Problem, and X-Namecard-Field for
+  // the field it concerns), or '' when it named none. Its English reason is for curl and logs:
+  // never shown here.
+  function problemSentence(headers) {
+    const code = headers.get('X-Namecard-Problem');
+    if (!code) {
+      return '';
     }
-    return `${what}（${response.status}，${said}）${reason ? `：${reason}` : '。'}`;
+    const sentence = words.problems[code] || words.general;
+    const field = words.fields[headers.get('X-Namecard-Field')] || '有一栏';
+    return sentence.replace('{field}', field);
+  }
+
+  // Why an answer was not the one asked for, in Chinese: the server's words for its code, or,
+  // from a proxy in front of it that gives none, a sentence for the status.
+  function refusal(response, what) {
+    const said = problemSentence(response.headers) || {
+      403: '名片地址没有有效的签名。',
+      413: '上传的文件超过了服务器允许的大小。',
+      429: '服务器正忙，请稍后再试。',
+      502: '服务器暂时无法访问，请稍后再试。',
+      503: '服务器正忙，请稍后再试。',
+      504: '服务器暂时无法访问，请稍后再试。',
+    }[response.status] || words.general;
+    return `${what}（${response.status}）：${said}`;
   }
 
   async function cardQuery() {
@@ -135,7 +148,7 @@
       throw new CardError('无法连接服务器，名片没有更新。');
     }
     if (!response.ok) {
-      throw new CardError(await refusal(response, '服务器没有签出名片地址'));
+      throw new CardError(refusal(response, '服务器没有签出名片地址'));
     }
     return (await response.text()).trim();
   }
@@ -163,9 +176,9 @@
       throw new CardError('无法连接服务器，名片没有更新。');
     }
     if (!response.ok) {
-      throw new CardError(await refusal(response, '服务器没有给出名片'));
+      throw new CardError(refusal(response, '服务器没有给出名片'));
     }
-    return { blob: await response.blob(), problem: response.headers.get('X-Avatar-Problem') };
+    return { blob: await response.blob(), problem: problemSentence(response.headers) };
   }
 
   function showNoCard() {
@@ -286,9 +299,9 @@
     try {
       response = await fetch('/avatar', { method: 'POST', body });
       if (response.status === 422) {
-        reason = (await response.text()).trim().slice(0, 300);
+        reason = problemSentence(response.headers) || words.problems['avatar-unknown-kind'];
       } else if (!response.ok) {
-        reason = await refusal(response, '头像没有上传');
+        reason = refusal(response, '头像没有上传');
       }
     } catch (error) {
       reason = '无法连接服务器，头像没有上传。';

@@ -11,15 +11,16 @@ std::string tooLong(std::string_view name, std::size_t limit) {
     return std::string(name) + " is longer than " + std::to_string(limit) + " bytes";
 }
 
-std::optional<std::string> textProblem(std::string_view name, std::string_view value) {
+std::optional<Problem> textProblem(std::string_view name, std::string_view value) {
+    const std::string field(name);
     if (value.size() > maxTextBytes) {
-        return tooLong(name, maxTextBytes);
+        return problem("field-too-long", tooLong(name, maxTextBytes), field);
     }
     if (!isValidUtf8(value)) {
-        return std::string(name) + " is not valid UTF-8";
+        return problem("field-not-utf8", field + " is not valid UTF-8", field);
     }
     if (hasControlCharacter(value)) {
-        return std::string(name) + " holds a control character";
+        return problem("field-control-character", field + " holds a control character", field);
     }
     return std::nullopt;
 }
@@ -93,26 +94,30 @@ bool hasControlCharacter(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> avatarPathProblem(std::string_view path) {
+std::optional<Problem> avatarPathProblem(std::string_view path) {
     if (path.size() > maxAvatarPathBytes) {
-        return tooLong("avatar", maxAvatarPathBytes);
+        return problem("avatar-path-too-long", tooLong("avatar", maxAvatarPathBytes), "avatar");
     }
     if (path.find('\0') != std::string_view::npos) {
-        return std::string("avatar holds a NUL");
+        return problem("avatar-path-invalid", "avatar holds a NUL", "avatar");
     }
     if (!path.empty() && path.front() == '/') {
-        return std::string("avatar must be a path inside the avatar folder, not an absolute one");
+        return problem("avatar-path-absolute",
+                       "avatar must be a path inside the avatar folder, not an absolute one",
+                       "avatar");
     }
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t end = std::min(path.find('/', start), path.size());
         if (path.substr(start, end - start) == "..") {
-            return std::string("avatar must not leave the avatar folder (..)");
+            return problem("avatar-path-outside", "avatar must not leave the avatar folder (..)",
+                           "avatar");
         }
         start = end + 1;
     }
     if (!isValidUtf8(path) || hasControlCharacter(path)) {
-        return std::string("avatar is not a UTF-8 path without control characters");
+        return problem("avatar-path-invalid",
+                       "avatar is not a UTF-8 path without control characters", "avatar");
     }
     return std::nullopt;
 }
@@ -121,8 +126,8 @@ FieldOutcome setCardField(CardFields& fields, std::string_view name, std::string
                           CardFormat* format) {
     for (std::size_t row = 0; row < textFieldNames.size(); ++row) {
         if (name == textFieldNames[row]) {
-            if (auto problem = textProblem(name, value)) {
-                return {FieldUse::Set, std::move(*problem)};
+            if (auto found = textProblem(name, value)) {
+                return {FieldUse::Set, std::move(*found)};
             }
             fields.texts[row].assign(value);
             return {};
@@ -131,15 +136,17 @@ FieldOutcome setCardField(CardFields& fields, std::string_view name, std::string
     if (name == "template") {
         const auto number = templateNumberOf(value);
         if (!number) {
-            return {FieldUse::Set,
-                    "template must be a number from 1 to " + std::to_string(assets::templateCount)};
+            return {FieldUse::Set, problem("template-invalid",
+                                           "template must be a number from 1 to " +
+                                               std::to_string(assets::templateCount),
+                                           "template")};
         }
         fields.templateNumber = *number;
         return {};
     }
     if (name == "avatar") {
-        if (auto problem = avatarPathProblem(value)) {
-            return {FieldUse::Set, std::move(*problem)};
+        if (auto found = avatarPathProblem(value)) {
+            return {FieldUse::Set, std::move(*found)};
         }
         fields.avatar.assign(value);
         return {};
@@ -150,7 +157,8 @@ FieldOutcome setCardField(CardFields& fields, std::string_view name, std::string
         } else if (value == "bmp") {
             *format = CardFormat::Bmp;
         } else {
-            return {FieldUse::Set, "format must be png or bmp"};
+            return {FieldUse::Set,
+                    problem("format-invalid", "format must be png or bmp", "format")};
         }
         return {};
     }

@@ -11,6 +11,7 @@
 #include "assets/Assets.h"
 #include "card/RowCount.h"
 #include "server/Limits.h"
+#include "server/request/Problem.h"
 
 namespace server {
 
@@ -34,9 +35,9 @@ enum class FieldUse { Set, Unknown };
 
 struct FieldOutcome {
     FieldUse use = FieldUse::Set;
-    std::string error;  // empty when the value was taken (or the name is not ours)
+    Problem problem;  // none when the value was taken (or the name is not ours)
 
-    bool ok() const { return error.empty(); }
+    bool ok() const { return problem.none(); }
 };
 
 // Checks `value` for the field called `name` and stores it in `fields`. Names we do not know
@@ -54,6 +55,6 @@ bool hasControlCharacter(std::string_view text);
 
 // Why `path` cannot name a file inside the avatar folder (absolute, a ".." step, a NUL, too
 // long), or none when it may.
-std::optional<std::string> avatarPathProblem(std::string_view path);
+std::optional<Problem> avatarPathProblem(std::string_view path);
 
 }  // namespace server

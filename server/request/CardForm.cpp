@@ -7,7 +7,7 @@ namespace server {
 ParsedUpload parseCardForm(const ParsedForm& form) {
     ParsedUpload upload;
     if (!form.ok()) {
-        upload.card.error = form.error;
+        upload.card.problem = problem("form-malformed", form.error);
         return upload;
     }
     std::set<std::string, std::less<>> seen;
@@ -17,10 +17,15 @@ ParsedUpload parseCardForm(const ParsedForm& form) {
                 upload.avatar = part.body;
             }
         } else {
+            // A form cannot send the avatar's path under the file's name.
+            std::string_view name = part.name;
+            if (name == "avatar-path") {
+                name = "avatar";
+            }
             const FieldOutcome outcome =
-                setCardField(upload.card.fields, part.name, part.body, &upload.card.format);
+                setCardField(upload.card.fields, name, part.body, &upload.card.format);
             if (!outcome.ok()) {
-                upload.card.error = outcome.error;
+                upload.card.problem = outcome.problem;
                 return upload;
             }
             if (outcome.use == FieldUse::Unknown) {
@@ -28,7 +33,8 @@ ParsedUpload parseCardForm(const ParsedForm& form) {
             }
         }
         if (!seen.insert(part.name).second) {
-            upload.card.error = part.name + " is given twice";
+            upload.card.problem =
+                problem("field-twice", part.name + " is given twice", givenName(part.name));
             return upload;
         }
     }
@@ -39,7 +45,8 @@ ParsedUpload parseCardUpload(std::string_view contentType, std::string_view body
     const auto boundary = formBoundary(contentType);
     if (!boundary) {
         ParsedUpload upload;
-        upload.card.error = "the body must be multipart/form-data with a boundary";
+        upload.card.problem =
+            problem("form-not-multipart", "the body must be multipart/form-data with a boundary");
         return upload;
     }
     return parseCardForm(parseMultipart(body, *boundary));

@@ -11,13 +11,13 @@
 namespace server {
 
 struct ParsedUpload {
-    ParsedCard card;                         // card.fields.avatar stays empty
+    ParsedCard card;                         // card.fields.avatar: the form's avatar-path
     std::optional<std::string_view> avatar;  // the uploaded file's bytes; none: default avatar
 };
 
 // From the form's parts. Text fields are checked as in a query; `avatar` is the uploaded file
-// (a file part with no bytes is a form where no file was chosen); a field given twice is an
-// error.
+// (a file part with no bytes is a form where no file was chosen) and `avatar-path` a path in
+// the avatar folder, checked as a query's `avatar`; a field given twice is an error.
 ParsedUpload parseCardForm(const ParsedForm& form);
 
 // Both steps from the request's Content-Type and body.

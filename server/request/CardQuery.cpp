@@ -35,6 +35,20 @@ void appendPair(std::string& query, std::string_view name, std::string_view valu
 
 }  // namespace
 
+std::string givenName(std::string_view name) {
+    for (const std::string_view known : textFieldNames) {
+        if (name == known) {
+            return std::string(known);
+        }
+    }
+    for (const std::string_view known : {"template", "avatar", "avatar-path", "format", "sig"}) {
+        if (name == known) {
+            return std::string(known);
+        }
+    }
+    return {};
+}
+
 std::string percentEncode(std::string_view bytes, bool keepSlash) {
     static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -104,7 +118,7 @@ ParsedCard parseCardQuery(std::string_view query) {
         const auto name = percentDecode(pair.substr(0, equals), true);
         const auto value = percentDecode(pair.substr(std::min(equals + 1, pair.size())), true);
         if (!name || !value) {
-            parsed.error = "the query holds a bad %-escape";
+            parsed.problem = problem("query-bad-escape", "the query holds a bad %-escape");
             return parsed;
         }
         if (*name == "sig") {
@@ -112,17 +126,18 @@ ParsedCard parseCardQuery(std::string_view query) {
         } else {
             const FieldOutcome outcome = setCardField(parsed.fields, *name, *value, nullptr);
             if (outcome.use == FieldUse::Unknown) {
-                parsed.error = "unknown query name: " + percentEncode(*name);
+                parsed.problem =
+                    problem("query-unknown-name", "unknown query name: " + percentEncode(*name));
                 return parsed;
             }
             if (!outcome.ok()) {
-                parsed.error = outcome.error;
+                parsed.problem = outcome.problem;
                 return parsed;
             }
         }
         // A second value would make one address stand for two cards in every cache.
         if (!seen.insert(*name).second) {
-            parsed.error = *name + " is given twice";
+            parsed.problem = problem("field-twice", *name + " is given twice", givenName(*name));
             return parsed;
         }
     }

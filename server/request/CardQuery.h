@@ -23,10 +23,14 @@ struct ParsedCard {
     CardFields fields;
     CardFormat format = CardFormat::Png;
     std::optional<std::string> signature;  // the query's sig=, as given
-    std::string error;                     // empty when the request may make a card
+    Problem problem;                       // none when the request may make a card
 
-    bool ok() const { return error.empty(); }
+    bool ok() const { return problem.none(); }
 };
+
+// `name` when it is one of the names a card's request may hold (the rows, template, avatar,
+// avatar-path, format, sig), else empty: a name fit to be echoed in a header.
+std::string givenName(std::string_view name);
 
 // The card's fields from a query (the part after '?', without it). A name that is not a card
 // field or sig, a field given twice, a bad escape or a bad value is an error: each extra name

@@ -64,7 +64,7 @@ TEST(RequestParsing, PercentDecoding) {
 TEST(RequestParsing, AQueryGivesTheFields) {
     const server::ParsedCard card =
         server::parseCardQuery("template=3&nickname=%E5%B0%8F&&qq=+1&avatar=a%2Fb.gif&sig=s%2B");
-    ASSERT_TRUE(card.ok()) << card.error;
+    ASSERT_TRUE(card.ok()) << card.problem.reason;
     EXPECT_EQ(card.fields.templateNumber, 3);
     EXPECT_EQ(card.fields.texts[0], "\xe5\xb0\x8f");
     EXPECT_EQ(card.fields.texts[3], " 1");
@@ -80,6 +80,53 @@ TEST(RequestParsing, AQueryWithANameOfItsOwnIsRefused) {
         const server::ParsedCard card = server::parseCardQuery(query);
         EXPECT_FALSE(card.ok()) << query;
     }
+}
+
+std::string part(const std::string& headers, const std::string& body);
+
+// Programs (the page among them) tell refusals apart by code and field, never by the words.
+TEST(RequestParsing, EachRefusalHasACodeAndItsField) {
+    struct Refusal {
+        std::string query;
+        const char* code;
+        const char* field;
+    };
+    const Refusal refusals[] = {
+        {"nickname=" + std::string(257, 'a'), "field-too-long", "nickname"},
+        {"signature=%FF", "field-not-utf8", "signature"},
+        {"title=a%09b", "field-control-character", "title"},
+        {"template=5", "template-invalid", "template"},
+        {"avatar=../a.jpg", "avatar-path-outside", "avatar"},
+        {"avatar=%2Fetc%2Fpasswd", "avatar-path-absolute", "avatar"},
+        {"avatar=a%00b", "avatar-path-invalid", "avatar"},
+        {"avatar=" + std::string(1025, 'a'), "avatar-path-too-long", "avatar"},
+        {"qq=1&qq=2", "field-twice", "qq"},
+        {"utm_source=forum", "query-unknown-name", ""},
+        {"nickname=%G0", "query-bad-escape", ""},
+    };
+    for (const Refusal& refusal : refusals) {
+        const server::ParsedCard card = server::parseCardQuery(refusal.query);
+        EXPECT_EQ(card.problem.code, refusal.code) << refusal.query;
+        EXPECT_EQ(card.problem.field, refusal.field) << refusal.query;
+        EXPECT_FALSE(card.problem.reason.empty()) << refusal.query;
+    }
+}
+
+// The page's form sends the avatar folder's path as avatar-path: its file field is "avatar".
+TEST(RequestParsing, AFormNamesTheFolderAvatarAvatarPath) {
+    const std::string body =
+        part("Content-Disposition: form-data; name=\"avatar-path\"", "u/42.jpg") +
+        part("Content-Disposition: form-data; name=\"avatar\"; filename=\"\"", "") +
+        part("Content-Disposition: form-data; name=\"answer\"", "page") + "--b--";
+    const server::ParsedUpload upload =
+        server::parseCardUpload("multipart/form-data; boundary=b", body);
+    ASSERT_TRUE(upload.card.ok()) << upload.card.problem.reason;
+    EXPECT_EQ(upload.card.fields.avatar, "u/42.jpg");
+    EXPECT_FALSE(upload.avatar);
+    const std::string outside =
+        part("Content-Disposition: form-data; name=\"avatar-path\"", "a/../../b") + "--b--";
+    EXPECT_EQ(server::parseCardUpload("multipart/form-data; boundary=b", outside).card.problem.code,
+              "avatar-path-outside");
 }
 
 TEST(RequestParsing, EachCardHasOneCanonicalQuery) {
@@ -104,7 +151,7 @@ TEST(RequestParsing, EachCardHasOneCanonicalQuery) {
     };
     for (const Spelling& spelling : spellings) {
         const server::ParsedCard card = server::parseCardQuery(spelling.query);
-        ASSERT_TRUE(card.ok()) << spelling.query << ": " << card.error;
+        ASSERT_TRUE(card.ok()) << spelling.query << ": " << card.problem.reason;
         const std::string canonical = server::canonicalCardQuery(card.fields);
         EXPECT_EQ(canonical, spelling.canonical) << spelling.query;
         // The canonical query reads back as the same card, and spells itself.
