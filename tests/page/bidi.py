@@ -261,6 +261,11 @@ class Firefox:
                           {"type": "pointerDown", "button": 0},
                           {"type": "pointerUp", "button": 0}]})
 
+    def choose_files(self, css, *paths):
+        """Files chosen in a file input, as a user's file dialog would (change event and all)."""
+        self.command("input.setFiles", {"context": self.context, "element": self.element(css),
+                                        "files": list(paths)})
+
     def keys(self, text):
         """Each character typed as a key press (down, up) into the focused element."""
         actions = []

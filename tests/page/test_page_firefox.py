@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from serverprocess import Server, cli_card, pixels
+from serverprocess import FIXTURES, Server, cli_card, pixels
 
 from bidi import BACKSPACE, CONTROL, Firefox
 
@@ -218,6 +218,25 @@ class FirefoxPageTest(unittest.TestCase):
         self.assertEqual(name, "小明.png")
         self.assertTrue(pixels(saved) == pixels(cli_card(*self.fields(), format="png")),
                         "the saved PNG's pixels differ from namecard-cli's")
+
+    def test_an_uploaded_avatar_gives_the_cli_card_of_the_file(self):
+        avatar = os.path.join(FIXTURES, "colour.jpg")
+        self.load()
+        self.clear("nickname")
+        self.browser.keys("头像")
+        self.browser.choose_files("#avatar", avatar)
+        self.wait_for(lambda: self.text_of("avatar-name") == "colour.jpg", "the file's name")
+        self.wait_for_card(*self.fields(), "--avatar", avatar)
+        # Another template: the same avatar in that template's box.
+        self.choose("template", "4")
+        self.wait_for_card(*self.fields(), "--avatar", avatar)
+        name, saved = self.download("bmp")
+        self.assertEqual(name, "头像.bmp")
+        self.assertTrue(saved == cli_card(*self.fields(), "--avatar", avatar),
+                        "the saved BMP with the avatar differs from namecard-cli's")
+        # Back to the default avatar: no file chosen.
+        self.browser.choose_files("#avatar")
+        self.wait_for_card(*self.fields())
 
     def test_text_under_composition_is_never_drawn_or_sent(self):
         self.load()
