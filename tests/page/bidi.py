@@ -159,20 +159,37 @@ class Firefox:
 
     # The protocol.
 
+    def _broken(self, error):
+        ended = self.process.poll()
+        return BidiError("the connection to Firefox broke (%r); Firefox %s; it wrote: %s" % (
+            error, "still runs" if ended is None else "ended with %s" % ended,
+            self.output()[-2000:]))
+
+    def _receive(self, timeout):
+        """The next message from the browser, or None if none came within the timeout."""
+        self.socket.settimeout(timeout)
+        try:
+            return json.loads(self.socket.recv())
+        except websocket.WebSocketTimeoutException:
+            return None
+        except (OSError, websocket.WebSocketException) as error:
+            raise self._broken(error) from error
+
     def command(self, method, params, timeout=COMMAND_TIMEOUT):
         """Sends one command and returns its result; events that come meanwhile are kept in
         self.events."""
         number = next(self.ids)
-        self.socket.send(json.dumps({"id": number, "method": method, "params": params}))
+        try:
+            self.socket.send(json.dumps({"id": number, "method": method, "params": params}))
+        except (OSError, websocket.WebSocketException) as error:
+            raise self._broken(error) from error
         deadline = time.monotonic() + timeout
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise BidiError("no answer to %s within %d s" % (method, timeout))
-            self.socket.settimeout(left)
-            try:
-                message = json.loads(self.socket.recv())
-            except websocket.WebSocketTimeoutException:
+            message = self._receive(left)
+            if message is None:
                 continue
             if message.get("type") == "event":
                 self.events.append(message)
@@ -194,10 +211,8 @@ class Firefox:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise BidiError("no %s event within %d s" % (method, timeout))
-            self.socket.settimeout(left)
-            try:
-                message = json.loads(self.socket.recv())
-            except websocket.WebSocketTimeoutException:
+            message = self._receive(left)
+            if message is None:
                 continue
             if message.get("type") == "event":
                 self.events.append(message)
