@@ -262,6 +262,19 @@ class FirefoxPageTest(unittest.TestCase):
             self.assertNotIn("%27", address)
         self.assertEqual(self.script_errors(), [])
 
+    def test_a_lost_server_is_said_in_chinese_and_the_last_card_stays(self):
+        server = Server()
+        self.addCleanup(server.kill)
+        self.load("http://127.0.0.1:%d/" % server.port)
+        shown = self.wait_for_card(*self.fields())
+        server.kill()
+        self.browser.click("#nickname")
+        self.browser.keys("丢")
+        said = self.wait_for(lambda: self.text_of("status"), "a message")
+        self.assertIn("无法连接服务器", said)
+        self.assertNotRegex(said, "[A-Za-z]{2,}")  # Gecko's own words stay out of it
+        self.assertEqual(pixels(self.preview()), shown)
+
     def test_the_pages_address_fills_the_fields_and_follows_them(self):
         self.load(self.url + "?template=3&nickname=%E5%BC%A0%E4%B8%89&qq=10001&r=1")
         self.assertEqual(self.value("nickname"), "张三")
