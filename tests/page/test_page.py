@@ -78,6 +78,8 @@ return found;
 PUBLIC_URL = "http://cards.example.org/"
 ROWS = ("nickname", "forum", "title", "qq", "signature")
 WAIT = 20  # seconds; the machine may be busy with builds
+# Words a Chinese user may meet besides Chinese: the names of picture formats.
+FORMAT_NAMES = {"JPEG", "PNG", "BMP", "ICO", "CUR", "GIF", "PCX"}
 CHROMIUM_FLAGS = ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update",
                   "--disable-sync", "--window-size=1280,900", "--force-device-scale-factor=1",
@@ -493,8 +495,9 @@ class PageTest(unittest.TestCase):
     def test_a_file_that_gives_no_picture_shows_the_reason_and_the_empty_box(self):
         self.load()
         self.choose_file(self.not_a_picture)
-        self.wait_for(lambda: "no picture" in self.text_of("avatar-note"), "the reason")
-        self.assertIn("not a JPEG", self.text_of("avatar-note"))
+        self.wait_for(lambda: self.text_of("avatar-note"), "the reason")
+        self.assertEqual(self.text_of("avatar-note"),
+                         "头像文件不是 JPEG、PNG、BMP、ICO、CUR、GIF 或 PCX 图片。")
         self.wait_for_card(*self.fields(), "--avatar", self.not_a_picture, "--avatar-optional")
         self.screenshot("no-picture")
 
@@ -549,27 +552,125 @@ class PageTest(unittest.TestCase):
         finally:
             server.kill()
 
-    def test_without_javascript_the_form_returns_the_card(self):
+    def test_every_refusal_the_page_meets_is_said_in_chinese(self):
+        """The server names each refusal by a code; the page says it in Chinese from the
+        server's table, never with the English reason meant for curl and logs."""
+        def said(element_id):
+            return lambda: self.text_of(element_id)
+
+        def upload(path):
+            def act():
+                self.choose_file(path)
+            return act
+
+        def type_path(path):
+            def act():
+                self.driver.execute_script("""
+                    const field = document.getElementById('forum-avatar');
+                    field.value = arguments[0];
+                    field.dispatchEvent(new Event('input'));""", path)
+            return act
+
+        def type_long():
+            self.clear("title")
+            self.type_into("title", "长" * 90)
+
+        small = Server("--max-upload", "100000")
+        self.addCleanup(small.kill)
+        gone = Server()
+        self.addCleanup(gone.kill)
+        cases = [
+            # what the user meets, the page to do it on, what they do, where the page says it
+            ("a file that gives no picture", None, upload(self.not_a_picture), "avatar-note",
+             "头像文件不是"),
+            ("a file too large for the server", small, upload(self.photo), "avatar-note",
+             "头像没有上传"),
+            ("an avatar path with no file", None, type_path("members/none.jpg"),
+             "forum-avatar-note", "没有这个文件"),
+            ("an avatar path out of the folder", None, type_path("../outside.jpg"), "status",
+             "不能离开"),
+            ("a row too long", None, type_long, "title-note", "已截断"),
+            ("a server that is gone", gone, lambda: (gone.kill(), self.type_into("nickname", "x")),
+             "status", "无法连接服务器"),
+        ]
+        for name, server, act, where, words in cases:
+            with self.subTest(name):
+                self.load("http://127.0.0.1:%d/" % server.port if server else None)
+                self.wait_for_settled_preview()
+                act()
+                self.wait_for(said(where), "what the page says")
+                text = self.wait_for(lambda: words in self.text_of(where) and
+                                     self.text_of(where), "the words %s" % words)
+                self.assertRegex(text, r"[\u4e00-\u9fff]")
+                english = [w for w in re.findall(r"[A-Za-z]{2,}", text) if w not in FORMAT_NAMES]
+                self.assertEqual(english, [], text)
+                self.screenshot("said-" + name.replace(" ", "-"))
+
+    def submit_without_script(self, card_format):
+        """The form sent as a browser without script sends it: the card's download."""
+        return self.download(card_format)
+
+    def test_without_javascript_the_form_gives_the_card_the_page_would_save(self):
+        colour = os.path.join(FIXTURES, "colour.jpg")
+        folder_avatar = os.path.join(self.avatar_root, "members", "7.jpg")
+        cases = [
+            # name, nickname, template, format, file to upload, avatar path, CLI's avatar
+            ("upload, png", "无脚本", "4", "png", colour, "", colour),
+            ("avatar path, bmp", "长" * 85, "2", "bmp", None, "members/7.jpg", folder_avatar),
+            ("default avatar, bmp", "默认", "1", "bmp", None, "", None),
+        ]
         self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
         try:
+            for name, nickname, template, card_format, upload, path, avatar in cases:
+                with self.subTest(name):
+                    self.load()
+                    self.assertFalse(self.driver.execute_script(
+                        "return document.getElementById('maker').classList.contains('scripted')"))
+                    self.clear("nickname")
+                    self.type_into("nickname", nickname)
+                    Select(self.find("template")).select_by_value(template)
+                    self.type_into("forum-avatar", path)
+                    if upload:
+                        self.choose_file(upload)
+                        # Without script the browser's own field shows the file chosen.
+                        chooser = self.find("avatar")
+                        self.assertTrue(chooser.is_displayed())
+                        self.assertTrue(chooser.get_property("value").endswith(
+                            os.path.basename(upload)))
+                        self.assertFalse(self.find("avatar-name").is_displayed())
+                    fields = self.fields()
+                    saved_name, saved = self.submit_without_script(card_format)
+                    self.screenshot("no-script-" + name.replace(" ", "-").replace(",", ""))
+                    # The name the page's script gives (its own download test).
+                    self.assertEqual(saved_name, (nickname if len(nickname) < 80 else
+                                                  "长" * 80) + "." + card_format)
+                    expected = cli_card(*fields, *(["--avatar", avatar] if avatar else []),
+                                        format=card_format)
+                    if card_format == "bmp":
+                        self.assertTrue(saved == expected, "the BMP differs from namecard-cli's")
+                    else:
+                        self.assertTrue(pixels(saved) == pixels(expected),
+                                        "the PNG's pixels differ from namecard-cli's")
+
+            # maxlength counts characters: 90 of them pass the browser, 270 bytes the server
+            # refuses with the form again, cut as the page's script cuts, and a message.
             self.load()
             self.clear("nickname")
-            self.type_into("nickname", "无脚本")
-            Select(self.find("template")).select_by_value("4")
-            Select(self.find("format")).select_by_value("png")
-            self.choose_file(os.path.join(FIXTURES, "colour.jpg"))
-            fields = self.fields()
+            self.type_into("nickname", "长" * 90)
             self.find("save").click()
-            self.wait_for(lambda: self.driver.current_url.endswith("/card"), "the card's page")
-            picture = self.driver.find_element(By.TAG_NAME, "img")
-            self.wait_for(lambda: picture.size["width"] == 300, "the card shown")
-            self.screenshot("no-script-card")
-            shown = picture.screenshot_as_png
+            self.wait_for(lambda: self.driver.current_url.endswith("/card"), "the form again")
+            problem = self.wait_for(lambda: self.text_of("form-problem"), "the message")
+            self.assertIn("论坛昵称太长", problem)
+            self.assertEqual([w for w in re.findall(r"[A-Za-z]{2,}", problem)], [])
+            self.assertEqual(self.find("nickname").get_property("value"), "长" * 85)
+            self.assertIn("已截断", self.text_of("nickname-note"))
+            self.screenshot("no-script-too-long")
+            fields = self.fields()
+            saved_name, saved = self.submit_without_script("bmp")
+            self.assertEqual(saved_name, "长" * 80 + ".bmp")
+            self.assertTrue(saved == cli_card(*fields), "the BMP differs from namecard-cli's")
         finally:
             self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
-        expected = cli_card(*fields, "--avatar", os.path.join(FIXTURES, "colour.jpg"),
-                            format="png")
-        self.assertTrue(pixels(shown) == pixels(expected), "the card differs from namecard-cli's")
 
     def test_a_phone_and_200_percent_zoom_need_no_sideways_scrolling(self):
         for name, metrics in [
@@ -673,7 +774,7 @@ class PageTest(unittest.TestCase):
 
         self.clear("forum-avatar")
         self.type_into("forum-avatar", "members/none.jpg")
-        self.wait_for(lambda: "no such file" in self.text_of("forum-avatar-note"), "the reason")
+        self.wait_for(lambda: "没有这个文件" in self.text_of("forum-avatar-note"), "the reason")
 
         # A path out of the folder is the server's error: said in words, the last card kept.
         shown = self.wait_for_settled_preview()
@@ -681,8 +782,8 @@ class PageTest(unittest.TestCase):
             const field = document.getElementById('forum-avatar');
             field.value = '../outside.jpg';  // pasted whole: no preview of a part of it
             field.dispatchEvent(new Event('input'));""")
-        self.wait_for(lambda: "（400，请求有误）" in self.text_of("status"), "the server's error")
-        self.assertIn("must not leave the avatar folder", self.text_of("status"))
+        self.wait_for(lambda: "（400）" in self.text_of("status"), "the server's error")
+        self.assertIn("论坛头像路径不能离开论坛头像文件夹", self.text_of("status"))
         self.assertTrue(self.find("card").is_displayed())
         self.assertEqual(self.preview_pixels(), shown)
 
