@@ -131,6 +131,8 @@ class Firefox:
             self.command("browsingContext.setViewport", {
                 "context": self.context, "viewport": {"width": width, "height": height}})
         except BaseException:
+            if self.socket is not None:
+                self.socket.close()
             self.kill()
             raise
 
