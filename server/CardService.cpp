@@ -389,6 +389,27 @@ Handling CardService::cardByUpload(Request& request) const {
     return worked("card", std::move(render), pool);
 }
 
+Reply CardService::refusedUnread(std::string_view method, std::string_view path,
+                                 std::string_view accept, int status, Reply plain) const {
+    if (method != "POST" || path != "/card" || accept.find("text/html") == std::string_view::npos) {
+        return plain;
+    }
+    Problem problem;
+    for (const auto& [name, value] : plain.headers) {
+        if (name == problemHeader) {
+            problem.code = value;
+        }
+    }
+    problem.reason = plain.body;
+    Reply page = pages_.refusedUnreadForm(status, problem);
+    for (auto& header : plain.headers) {
+        if (header.first == "Retry-After") {
+            page.add(header.first, header.second);
+        }
+    }
+    return page;
+}
+
 Reply CardService::refusedUpload(int status, const Problem& problem, const ParsedForm& form,
                                  bool asPage) const {
     return asPage ? pages_.refusedForm(status, problem, form) : errorReply(status, problem);

@@ -27,6 +27,12 @@ class CardService {
     // Takes the request's body: work on another thread may keep it.
     Handling handle(Request& request) const;
 
+    // The answer to a request refused before its body was read, with `plain` (the English
+    // text). A browser's form post to POST /card (Accept: text/html, as browsers send for a
+    // navigation) gets the page in Chinese instead: its hidden field is in the unread body.
+    Reply refusedUnread(std::string_view method, std::string_view path, std::string_view accept,
+                        int status, Reply plain) const;
+
   private:
     struct Route;
     static const Route routes[];

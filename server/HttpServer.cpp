@@ -339,6 +339,16 @@ class Session : public std::enable_shared_from_this<Session> {
         closeAfter_ = true;
         Reply reply = status == 503 ? unavailableReply(std::move(code), std::move(reason))
                                     : errorReply(status, std::move(code), std::move(reason));
+        // A body over the limit is refused when the header ends, before the parser counts the
+        // header done: its fields are all there.
+        if (parser_ && parser_->got_some()) {
+            const auto& request = parser_->get();
+            const std::string_view target =
+                originForm(view(request.target())).value_or(std::string_view());
+            reply = shared_.service.refusedUnread(
+                view(request.method_string()), target.substr(0, target.find('?')),
+                view(request[http::field::accept]), status, std::move(reply));
+        }
         send(std::move(reply));
     }
 

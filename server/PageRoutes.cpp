@@ -169,6 +169,16 @@ Reply PageRoutes::refusedForm(int status, const Problem& problem, const ParsedFo
     if (fileChosen) {
         refill.problem += "浏览器不会再次附上选过的头像图片，请重新选择。";
     }
+    return formPage(status, problem, refill);
+}
+
+Reply PageRoutes::refusedUnreadForm(int status, const Problem& problem) const {
+    FormRefill refill;
+    refill.problem = problemText(problem) + "浏览器的“后退”可回到刚才的表单，填写的内容一般还在。";
+    return formPage(status, problem, refill);
+}
+
+Reply PageRoutes::formPage(int status, const Problem& problem, const FormRefill& refill) const {
     const IndexPageSettings settings{&templates_, publicUrl_, hasAvatarFolder_, signer_};
     Reply reply;
     reply.status = status;

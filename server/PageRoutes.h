@@ -9,6 +9,7 @@
 #include "card/CardTemplate.h"
 #include "server/CardMaker.h"
 #include "server/Handling.h"
+#include "server/IndexPage.h"
 #include "server/Reply.h"
 #include "server/ServerOptions.h"
 #include "server/UrlSigner.h"
@@ -33,7 +34,13 @@ class PageRoutes {
     // at the server's limit, without control characters). Any thread.
     Reply refusedForm(int status, const Problem& problem, const ParsedForm& form) const;
 
+    // The same for a form refused before its body was read (too large, too slow, too many at
+    // once): the page with empty fields, pointing back to the one the browser still holds.
+    Reply refusedUnreadForm(int status, const Problem& problem) const;
+
   private:
+    Reply formPage(int status, const Problem& problem, const FormRefill& refill) const;
+
     struct File {
         std::string path;  // "/" or "/page/NAME"
         std::string contentType;

@@ -404,6 +404,31 @@ class PageFormTest(ServerTestCase):
                 self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
                 self.assertNotRegex(body.decode(), r"[\u4e00-\u9fff]")
 
+    def test_a_form_too_large_to_read_is_a_page_in_chinese_for_a_browser(self):
+        """Refused before its body (and its hidden field) is read: a browser's navigation, which
+        accepts text/html, gets the page in Chinese; curl gets the English line."""
+        for accept, kind in (("text/html,application/xhtml+xml,*/*;q=0.8", "text/html"),
+                             ("*/*", "text/plain")):
+            with self.subTest(accept=accept):
+                connection = self.server.raw_connection()
+                self.addCleanup(connection.close)
+                connection.send(
+                    ("POST /card HTTP/1.1\r\nHost: test\r\nContent-Length: 5000000\r\n"
+                     "Accept: %s\r\nContent-Type: multipart/form-data; boundary=x\r\n\r\n" %
+                     accept).encode())
+                answer = connection.read_response("POST")
+                self.assertIn(b" 413 ", answer.status_line)
+                self.assertTrue(answer.header("content-type").startswith(kind))
+                self.assertEqual(answer.header("x-namecard-problem"), "upload-too-large")
+                text = answer.body.decode()
+                if kind == "text/html":
+                    said = re.search(r'<p id="form-problem"[^>]*>(.*?)</p>', text).group(1)
+                    self.assertIn("超过了服务器允许的大小", said)
+                    self.assertIn("后退", said)
+                    self.assertEqual(english_words(said), [])
+                else:
+                    self.assertIn("larger than 200000 bytes", text)
+
     def test_every_refusal_has_a_code_and_the_page_has_chinese_words_for_it(self):
         _, _, page = self.server.get("/")
         table = json.loads(html.unescape(
