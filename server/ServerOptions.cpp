@@ -1,8 +1,10 @@
 #include "server/ServerOptions.h"
 
 #include <QCommandLineParser>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <limits>
+#include <optional>
 
 namespace server {
 
@@ -67,21 +69,83 @@ QString seconds(std::chrono::milliseconds value) {
 }
 
 ParsedOptions usage(const QString& message) {
-    return {std::nullopt, exitUsage,
-            QStringLiteral("namecard-server: %1\nTry 'namecard-server --help'.\n").arg(message)};
+    return {std::nullopt,
+            exitUsage,
+            QStringLiteral("namecard-server: %1\nTry 'namecard-server --help'.\n").arg(message),
+            {}};
+}
+
+// A setting's text and where it came from, so that a message names what the admin wrote.
+struct Setting {
+    QString text;
+    QString source;  // "--threads" or "NAMECARD_THREADS"
+    bool given = false;
+};
+
+// The command line first, then the environment (an empty variable counts as unset, as an
+// unfilled field of a container's settings does), then the option's default.
+class Settings {
+  public:
+    Settings(const QCommandLineParser& parser, const QProcessEnvironment& environment)
+        : parser_(parser), environment_(environment) {}
+
+    Setting operator()(const QCommandLineOption& option, const QString& variable) const {
+        const QString flag = QStringLiteral("--") + option.names().constLast();
+        if (parser_.isSet(option)) {
+            return {parser_.value(option), flag, true};
+        }
+        const QString text = environment_.value(variable);
+        if (!text.isEmpty()) {
+            return {text, variable, true};
+        }
+        return {option.defaultValues().value(0), flag, false};
+    }
+
+    // A switch: set on the command line, or by the variable as 1, true or yes (0, false or no
+    // leave it off). nullopt: the variable holds something else.
+    std::optional<bool> isSet(const QCommandLineOption& option, const QString& variable) const {
+        if (parser_.isSet(option)) {
+            return true;
+        }
+        const QString text = environment_.value(variable).toLower();
+        if (text.isEmpty() || text == u"0" || text == u"false" || text == u"no") {
+            return false;
+        }
+        if (text == u"1" || text == u"true" || text == u"yes") {
+            return true;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    const QCommandLineParser& parser_;
+    const QProcessEnvironment& environment_;
+};
+
+QString variable(const char* name) {
+    return QString::fromLatin1(name);
 }
 
 }  // namespace
 
-ParsedOptions parseServerOptions(const QStringList& arguments) {
+ParsedOptions parseServerOptions(const QStringList& arguments,
+                                 const QProcessEnvironment& environment) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves name cards over HTTP: GET /card.png and /card.bmp with the card's fields in the\n"
-        "query, POST /card with a form that uploads the avatar, /healthz and /metrics."));
+        "query, POST /card with a form that uploads the avatar, /healthz and /metrics.\n"
+        "Each option with a value may be set in the environment instead, as NAMECARD_ and its\n"
+        "name in capitals with _ for - (NAMECARD_LISTEN, NAMECARD_AVATAR_ROOT...; --url-key is\n"
+        "NAMECARD_URL_KEY_FILE, --no-access-log NAMECARD_NO_ACCESS_LOG=1); an option wins."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Show the version and exit."));
+    const auto healthCheck = valueOption(
+        "health-check",
+        "Ask URL (http://HOST:PORT/PATH) instead of serving: exit 0 if it answers 200 within "
+        "3 seconds, else 1.",
+        "URL");
     const auto listen = valueOption("listen", "Address and port to listen on (port 0: any).",
                                     "HOST:PORT", "127.0.0.1:8080");
     const auto threads =
@@ -128,66 +192,102 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
     const auto png = valueOption("png", "PNG encoding: fast or small.", "fast|small", "fast");
     const QCommandLineOption quiet(QStringLiteral("no-access-log"),
                                    QStringLiteral("Write no line per request on stderr."));
-    parser.addOptions(
-        {help,     version,       listen,         threads,       avatarRoot,      publicUrl,
-         urlKey,   maxAge,        maxUpload,      maxBodyMemory, maxAvatarPixels, maxConnections,
-         maxQueue, uploadThreads, maxUploadQueue, readTimeout,   writeTimeout,    idleTimeout,
-         png,      quiet});
+    parser.addOptions({help,           version,         healthCheck,    listen,      threads,
+                       avatarRoot,     publicUrl,       urlKey,         maxAge,      maxUpload,
+                       maxBodyMemory,  maxAvatarPixels, maxConnections, maxQueue,    uploadThreads,
+                       maxUploadQueue, readTimeout,     writeTimeout,   idleTimeout, png,
+                       quiet});
     if (!parser.parse(arguments)) {
         return usage(parser.errorText());
     }
     if (parser.isSet(help)) {
         // Without an application object Qt cannot know the program's name.
-        return {std::nullopt, 0,
+        return {std::nullopt,
+                0,
                 parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                          QStringLiteral("namecard-server"))};
+                                          QStringLiteral("namecard-server")),
+                {}};
     }
     if (parser.isSet(version)) {
-        return {std::nullopt, 0, QStringLiteral("namecard-server %1\n").arg(NAMECARD_VERSION)};
+        return {std::nullopt, 0, QStringLiteral("namecard-server %1\n").arg(NAMECARD_VERSION), {}};
     }
     if (!parser.positionalArguments().isEmpty()) {
         return usage(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
     }
+    if (parser.isSet(healthCheck)) {
+        // A probe in the server's own container: the service's settings are its, not ours.
+        return {std::nullopt, 0, {}, parser.value(healthCheck).toStdString()};
+    }
+
+    const Settings setting(parser, environment);
     ServerOptions options;
-    if (!parseListen(parser.value(listen), options)) {
-        return usage(QStringLiteral("--listen wants HOST:PORT, not %1").arg(parser.value(listen)));
+    const Setting listenAt = setting(listen, variable("NAMECARD_LISTEN"));
+    if (!parseListen(listenAt.text, options)) {
+        return usage(
+            QStringLiteral("%1 wants HOST:PORT, not %2").arg(listenAt.source, listenAt.text));
     }
     options.threads = QThread::idealThreadCount();
-    if (parser.isSet(threads) && !positive(parser.value(threads), options.threads)) {
-        return usage(QStringLiteral("--threads wants a number from 1"));
+    const Setting threadCount = setting(threads, variable("NAMECARD_THREADS"));
+    if (threadCount.given && !positive(threadCount.text, options.threads)) {
+        return usage(QStringLiteral("%1 wants a number from 1").arg(threadCount.source));
     }
-    options.avatarRoot = parser.value(avatarRoot).toStdString();
-    options.publicUrl = parser.value(publicUrl).toStdString();
-    options.urlKeyFile = parser.value(urlKey).toStdString();
-    if (!positive(parser.value(maxAge), options.maxAgeSeconds, 0)) {
-        return usage(QStringLiteral("--max-age wants a number of seconds"));
+    options.avatarRoot = setting(avatarRoot, variable("NAMECARD_AVATAR_ROOT")).text.toStdString();
+    options.publicUrl = setting(publicUrl, variable("NAMECARD_PUBLIC_URL")).text.toStdString();
+    options.urlKeyFile = setting(urlKey, variable("NAMECARD_URL_KEY_FILE")).text.toStdString();
+    const Setting age = setting(maxAge, variable("NAMECARD_MAX_AGE"));
+    if (!positive(age.text, options.maxAgeSeconds, 0)) {
+        return usage(QStringLiteral("%1 wants a number of seconds").arg(age.source));
     }
-    if (!positive(parser.value(maxUpload), options.maxUploadBytes) ||
-        !positive(parser.value(maxBodyMemory), options.maxBodyMemoryBytes) ||
-        !positive(parser.value(maxAvatarPixels), options.maxAvatarPixels) ||
-        !positive(parser.value(maxConnections), options.maxConnections) ||
-        !positive(parser.value(maxQueue), options.maxQueuedRenders) ||
-        !positive(parser.value(uploadThreads), options.uploadThreads) ||
-        !positive(parser.value(maxUploadQueue), options.maxQueuedUploads)) {
-        return usage(
-            QStringLiteral("--max-upload, --max-body-memory, --max-avatar-pixels, "
-                           "--max-connections, --max-queue, --upload-threads and "
-                           "--max-upload-queue want a number from 1"));
+    const auto countFromOne = [&](const QCommandLineOption& option, const char* name,
+                                  auto& value) -> std::optional<ParsedOptions> {
+        const Setting given = setting(option, variable(name));
+        if (!positive(given.text, value)) {
+            return usage(QStringLiteral("%1 wants a number from 1").arg(given.source));
+        }
+        return std::nullopt;
+    };
+    for (auto refused :
+         {countFromOne(maxUpload, "NAMECARD_MAX_UPLOAD", options.maxUploadBytes),
+          countFromOne(maxBodyMemory, "NAMECARD_MAX_BODY_MEMORY", options.maxBodyMemoryBytes),
+          countFromOne(maxAvatarPixels, "NAMECARD_MAX_AVATAR_PIXELS", options.maxAvatarPixels),
+          countFromOne(maxConnections, "NAMECARD_MAX_CONNECTIONS", options.maxConnections),
+          countFromOne(maxQueue, "NAMECARD_MAX_QUEUE", options.maxQueuedRenders),
+          countFromOne(uploadThreads, "NAMECARD_UPLOAD_THREADS", options.uploadThreads),
+          countFromOne(maxUploadQueue, "NAMECARD_MAX_UPLOAD_QUEUE", options.maxQueuedUploads)}) {
+        if (refused) {
+            return *refused;
+        }
     }
-    if (!milliseconds(parser.value(readTimeout), options.readTimeout) ||
-        !milliseconds(parser.value(writeTimeout), options.writeTimeout) ||
-        !milliseconds(parser.value(idleTimeout), options.idleTimeout)) {
-        return usage(QStringLiteral("the timeouts want a number of seconds above 0"));
+    const auto timeout = [&](const QCommandLineOption& option, const char* name,
+                             std::chrono::milliseconds& value) -> std::optional<ParsedOptions> {
+        const Setting given = setting(option, variable(name));
+        if (!milliseconds(given.text, value)) {
+            return usage(QStringLiteral("%1 wants a number of seconds above 0").arg(given.source));
+        }
+        return std::nullopt;
+    };
+    for (auto refused : {timeout(readTimeout, "NAMECARD_READ_TIMEOUT", options.readTimeout),
+                         timeout(writeTimeout, "NAMECARD_WRITE_TIMEOUT", options.writeTimeout),
+                         timeout(idleTimeout, "NAMECARD_IDLE_TIMEOUT", options.idleTimeout)}) {
+        if (refused) {
+            return *refused;
+        }
     }
-    if (parser.value(png) == u"fast") {
+    const Setting encoding = setting(png, variable("NAMECARD_PNG"));
+    if (encoding.text == u"fast") {
         options.png = PngEncoding::Fast;
-    } else if (parser.value(png) == u"small") {
+    } else if (encoding.text == u"small") {
         options.png = PngEncoding::Small;
     } else {
-        return usage(QStringLiteral("--png wants fast or small"));
+        return usage(QStringLiteral("%1 wants fast or small").arg(encoding.source));
     }
-    options.accessLog = !parser.isSet(quiet);
-    return {options, 0, {}};
+    const std::optional<bool> noAccessLog =
+        setting.isSet(quiet, variable("NAMECARD_NO_ACCESS_LOG"));
+    if (!noAccessLog) {
+        return usage(QStringLiteral("NAMECARD_NO_ACCESS_LOG wants 1 or 0"));
+    }
+    options.accessLog = !*noAccessLog;
+    return {options, 0, {}, {}};
 }
 
 }  // namespace server

@@ -1,6 +1,9 @@
 // namecard-server's command line: where it listens, how much it takes on, and how it encodes.
+// Each setting may come from the environment too (NAMECARD_LISTEN, NAMECARD_THREADS...), as
+// container platforms pass settings; an option on the command line wins.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <chrono>
 #include <cstddef>
@@ -42,8 +45,10 @@ struct ParsedOptions {
     std::optional<ServerOptions> options;  // none: exit with `exitCode` after printing `text`
     int exitCode = 0;
     QString text;
+    std::string healthCheckUrl;  // --health-check: ask this address instead of serving
 };
 
-ParsedOptions parseServerOptions(const QStringList& arguments);
+ParsedOptions parseServerOptions(const QStringList& arguments,
+                                 const QProcessEnvironment& environment);
 
 }  // namespace server

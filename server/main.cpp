@@ -1,5 +1,8 @@
 // namecard-server: name cards over HTTP, made by the renderer of the window and namecard-cli.
 //   namecard-server [--listen HOST:PORT] [--threads N] [--avatar-root DIR] [...]
+//   namecard-server --health-check http://127.0.0.1:8080/healthz
+#include <QProcessEnvironment>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -7,6 +10,7 @@
 #include "card/OffscreenApplication.h"
 #include "server/CardMaker.h"
 #include "server/CardService.h"
+#include "server/HealthCheck.h"
 #include "server/HttpServer.h"
 #include "server/ServerOptions.h"
 #include "server/UrlSigner.h"
@@ -16,7 +20,18 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
     }
-    const server::ParsedOptions parsed = server::parseServerOptions(arguments);
+    const server::ParsedOptions parsed =
+        server::parseServerOptions(arguments, QProcessEnvironment::systemEnvironment());
+    if (!parsed.healthCheckUrl.empty()) {
+        // Shorter than the probes' own timeouts, so that a slow answer is this program's
+        // failure with a reason rather than the platform killing it.
+        std::string why;
+        const int status = server::checkHealth(parsed.healthCheckUrl, std::chrono::seconds(3), why);
+        if (status != 0) {
+            std::fprintf(stderr, "namecard-server: --health-check %s\n", why.c_str());
+        }
+        return status;
+    }
     if (!parsed.options) {
         std::fputs(parsed.text.toUtf8().constData(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
