@@ -60,7 +60,11 @@ bool MidiStream::open(DoneCallback done) {
         loopCrossfade_.setLoop(nullptr);
         headOffset_ = 0;
         completionQuit_ = false;
+        output_ = {};
     }
+    deviceBlocks_ = 0;
+    smallestDeviceBlock_ = 0;
+    largestDeviceBlock_ = 0;
     completionThread_ = std::thread([this] { runCompletionThread(); });
     if (externalSink_ == nullptr && settings_.clock == MidiClock::AudioDevice &&
         !synth_->startAudio(
@@ -68,6 +72,10 @@ bool MidiStream::open(DoneCallback done) {
             {.periodFrames = settings_.periodFrames, .periodCount = settings_.periodCount})) {
         close();
         return false;
+    }
+    if (synth_ && settings_.clock == MidiClock::AudioDevice) {
+        std::lock_guard lock(mutex_);
+        output_ = synth_->audioOutput();
     }
     return true;
 }
@@ -164,6 +172,7 @@ void MidiStream::close() {
     done_ = nullptr;
     sink_ = nullptr;
     loopCrossfade_.setLoop(nullptr);
+    output_ = {};
     synth_.reset();
 }
 
@@ -219,8 +228,17 @@ int MidiStream::renderAudio(void* self, int frames, int effectCount, float** eff
     if (outputCount > maxOutputs || effectCount > maxOutputs) {
         return -1;
     }
-    static_cast<MidiStream*>(self)->renderFrames(frames, effects != nullptr ? effectCount : 0,
-                                                 effects, outputCount, outputs);
+    auto* stream = static_cast<MidiStream*>(self);
+    const std::uint64_t blocks = stream->deviceBlocks_.load(std::memory_order_relaxed);
+    if (blocks == 0 || frames < stream->smallestDeviceBlock_.load(std::memory_order_relaxed)) {
+        stream->smallestDeviceBlock_.store(frames, std::memory_order_relaxed);
+    }
+    if (frames > stream->largestDeviceBlock_.load(std::memory_order_relaxed)) {
+        stream->largestDeviceBlock_.store(frames, std::memory_order_relaxed);
+    }
+    stream->deviceBlocks_.store(blocks + 1, std::memory_order_release);
+    stream->renderFrames(frames, effects != nullptr ? effectCount : 0, effects, outputCount,
+                         outputs);
     return 0;
 }
 
@@ -236,6 +254,18 @@ bool MidiStream::playLoop(std::shared_ptr<const SampleLoop> loop) {
 bool MidiStream::hasLoop() const {
     std::lock_guard lock(mutex_);
     return loopCrossfade_.hasLoop();
+}
+
+AudioDeviceUse MidiStream::audioDeviceUse() const {
+    AudioDeviceUse use;
+    {
+        std::lock_guard lock(mutex_);
+        use.output = output_;
+    }
+    use.blocks = deviceBlocks_.load(std::memory_order_acquire);
+    use.smallestBlock = smallestDeviceBlock_.load(std::memory_order_relaxed);
+    use.largestBlock = largestDeviceBlock_.load(std::memory_order_relaxed);
+    return use;
 }
 
 // What the next frames, at most `frames` of them, are made of: the synthesiser, up to the

@@ -23,6 +23,7 @@
 // close(). The stream never holds its lock while it runs the callback.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "music/AudioOutput.h"
 #include "music/LoopCrossfade.h"
 #include "music/MidiEventSink.h"
 #include "music/MidiOutputStream.h"
@@ -52,12 +54,25 @@ struct MidiStreamSettings {
     double gain = 0.22;
     int sampleRate = 44100;
     // The audio device's blocks (MidiClock::AudioDevice). Background music needs no low
-    // latency: FluidSynth's default of 64 frames wakes the audio thread and the sound server
-    // about 700 times a second, which cost a fifth of a core in each; 8192 frames (FluidSynth's
-    // largest, 186 ms) wake them about 5 times. Events keep their exact frames whatever the
-    // block size, as long as it is a multiple of FluidSynth's own 64-frame block.
-    int periodFrames = 8192;
-    int periodCount = 2;  // blocks in the device's buffer (ALSA; PulseAudio keeps one block)
+    // latency, and every block asked for wakes a thread of ours and one of the sound server's.
+    // A PulseAudio (or PipeWire) server is asked for one block at a time with a buffer of
+    // periodCount blocks: 2048 frames (46 ms), five of them (232 ms); the server then asks
+    // about 10 times a second, 22 at most, where FluidSynth's own driver let it ask 50 times
+    // with two threads waking. (The server keeps a further part of the buffer, its sink's
+    // latency, for itself: what the buffer holds beyond two blocks.) ALSA's device gets the
+    // same periods. Events keep their exact frames whatever the block size, as long as it is a
+    // multiple of FluidSynth's own 64-frame block.
+    int periodFrames = 2048;
+    int periodCount = 5;
+};
+
+// What the audio device has made of a stream's settings: the output it opened, and the blocks
+// it has asked the stream for since.
+struct AudioDeviceUse {
+    AudioOutputInfo output;
+    std::uint64_t blocks = 0;
+    int smallestBlock = 0;  // frames
+    int largestBlock = 0;
 };
 
 class MidiStream final : public MidiOutputStream {
@@ -96,6 +111,9 @@ class MidiStream final : public MidiOutputStream {
     // Whether a loop was handed over (it may still wait for its time).
     bool hasLoop() const;
 
+    // MidiClock::AudioDevice, while open: the output and the blocks asked for so far.
+    AudioDeviceUse audioDeviceUse() const;
+
   private:
     static int renderAudio(void* self, int frames, int effectCount, float** effects,
                            int outputCount, float** outputs);
@@ -128,6 +146,12 @@ class MidiStream final : public MidiOutputStream {
     std::uint64_t framePosition_ = 0;  // frames since open()
     std::uint64_t playingFrames_ = 0;  // frames since the stream started playing
     LoopCrossfade loopCrossfade_;
+
+    AudioOutputInfo output_;
+    // Written by the audio device's thread only.
+    std::atomic<std::uint64_t> deviceBlocks_ = 0;
+    std::atomic<int> smallestDeviceBlock_ = 0;
+    std::atomic<int> largestDeviceBlock_ = 0;
 
     std::thread completionThread_;
     std::condition_variable completionWake_;

@@ -7,7 +7,8 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <string_view>
+
+#include "music/PulseOutput.h"
 
 namespace music {
 
@@ -68,9 +69,13 @@ std::string findGeneralMidiSoundFont() {
 struct MidiSynth::Parts {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
+    int sampleRate = 0;
+    std::unique_ptr<PulseOutput> pulse;
     fluid_audio_driver_t* driver = nullptr;
+    AudioOutputInfo output;
 
     ~Parts() {
+        pulse.reset();
         if (driver != nullptr) {
             delete_fluid_audio_driver(driver);
         }
@@ -101,6 +106,7 @@ std::unique_ptr<MidiSynth> MidiSynth::create(const std::string& soundFont, doubl
     }
     fluid_settings_setnum(parts->settings, "synth.gain", gain);
     fluid_settings_setnum(parts->settings, "synth.sample-rate", sampleRate);
+    parts->sampleRate = sampleRate;
     parts->synth = new_fluid_synth(parts->settings);
     if (parts->synth == nullptr ||
         fluid_synth_sfload(parts->synth, path.c_str(), 1) == FLUID_FAILED) {
@@ -162,29 +168,41 @@ void MidiSynth::process(int frames, int effectCount, float** effects, int output
 }
 
 bool MidiSynth::startAudio(RenderFunction render, void* data, AudioBlocks blocks) {
-    if (parts_->driver != nullptr) {
+    if (parts_->pulse || parts_->driver != nullptr) {
         return true;
     }
-    fluid_settings_setint(parts_->settings, "audio.period-size", blocks.periodFrames);
-    fluid_settings_setint(parts_->settings, "audio.periods", blocks.periodCount);
-    for (const std::string_view driver : {"pulseaudio", "alsa"}) {
-        if (driver == "pulseaudio" && !pulseServerReachable()) {
-            continue;
-        }
-        fluid_settings_setstr(parts_->settings, "audio.driver", std::string(driver).c_str());
-        parts_->driver = new_fluid_audio_driver2(parts_->settings, render, data);
-        if (parts_->driver != nullptr) {
+    if (pulseServerReachable()) {
+        parts_->pulse = PulseOutput::open(parts_->sampleRate, blocks, render, data);
+        if (parts_->pulse) {
+            parts_->output = parts_->pulse->info();
             return true;
         }
     }
-    return false;
+    fluid_settings_setint(parts_->settings, "audio.period-size", blocks.periodFrames);
+    fluid_settings_setint(parts_->settings, "audio.periods", blocks.periodCount);
+    fluid_settings_setstr(parts_->settings, "audio.driver", "alsa");
+    parts_->driver = new_fluid_audio_driver2(parts_->settings, render, data);
+    if (parts_->driver == nullptr) {
+        return false;
+    }
+    parts_->output = {.driver = "alsa",
+                      .blockFrames = blocks.periodFrames,
+                      .bufferFrames = blocks.periodFrames * blocks.periodCount,
+                      .requestFrames = blocks.periodFrames};
+    return true;
 }
 
 void MidiSynth::stopAudio() {
+    parts_->pulse.reset();
     if (parts_->driver != nullptr) {
         delete_fluid_audio_driver(parts_->driver);
         parts_->driver = nullptr;
     }
+    parts_->output = {};
+}
+
+AudioOutputInfo MidiSynth::audioOutput() const {
+    return parts_->output;
 }
 
 }  // namespace music

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "music/AudioOutput.h"
 #include "music/MidiEventSink.h"
 
 namespace music {
@@ -13,19 +14,8 @@ namespace music {
 // there is none.
 std::string findGeneralMidiSoundFont();
 
-// How the audio device is fed: blocks of `periodFrames` frames, `periodCount` of them in its
-// buffer.
-struct AudioBlocks {
-    int periodFrames;
-    int periodCount;
-};
-
 class MidiSynth final : public MidiEventSink {
   public:
-    // Same shape as FluidSynth's fluid_audio_func_t.
-    using RenderFunction = int (*)(void* data, int frames, int effectCount, float** effects,
-                                   int outputCount, float** outputs);
-
     // Nothing when the SoundFont cannot be loaded or FluidSynth fails. An empty path looks for
     // the system's General MIDI SoundFont.
     static std::unique_ptr<MidiSynth> create(const std::string& soundFont, double gain,
@@ -38,10 +28,14 @@ class MidiSynth final : public MidiEventSink {
     // Adds `frames` frames to the driver's buffers (effects mixed in when it has none for them).
     void process(int frames, int effectCount, float** effects, int outputCount, float** outputs);
 
-    // Opens the desktop's audio output; from then on it calls `render(data, ...)` for every
-    // block from its own thread until stopAudio(). False when no device opens.
+    // Opens the desktop's audio output: the PulseAudio (or PipeWire) server when one answers,
+    // else ALSA's default device through FluidSynth's driver. From then on it calls
+    // `render(data, ...)` for every block from its own thread until stopAudio(). False when no
+    // output opens.
     bool startAudio(RenderFunction render, void* data, AudioBlocks blocks);
     void stopAudio();
+    // The output startAudio() opened (an empty driver when none).
+    AudioOutputInfo audioOutput() const;
 
   private:
     struct Parts;

@@ -254,7 +254,7 @@ TEST(MidiStreamSynth, OfflineRenderingSoundsTheQueuedNotes) {
     EXPECT_EQ(handedBack, 1);
 }
 
-// The audio device asks for blocks of its own size (MidiStreamSettings::periodFrames, 186 ms by
+// The audio device asks for blocks of its own size (MidiStreamSettings::periodFrames, 46 ms by
 // default); a note must still sound at its time, not at the start of the block it falls in,
 // and the music must come out the same, sample for sample, however it is asked for.
 TEST(MidiStreamSynth, ANoteSoundsAtItsTimeWhateverTheSizeOfTheBlocksAskedFor) {
