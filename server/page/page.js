@@ -20,6 +20,7 @@
   const avatarNote = document.getElementById('avatar-note');
   const forumAvatar = document.getElementById('forum-avatar');
   const forumAvatarNote = document.getElementById('forum-avatar-note');
+  const avatarUsed = document.getElementById('avatar-used');
   const card = document.getElementById('card');
   const cardEmpty = document.getElementById('card-empty');
   const status = document.getElementById('status');
@@ -157,9 +158,11 @@
   // forum's, else by a form that carries the decoded avatar.
   async function fetchCard(cardFormat) {
     let response;
+    let query;
     try {
       if (forumAvatarPath() || avatar.kind === 'default') {
-        response = await fetch(`/card.${cardFormat}?${await cardQuery()}`);
+        query = await cardQuery();
+        response = await fetch(`/card.${cardFormat}?${query}`);
       } else {
         const body = new FormData();
         for (const [name, value] of fieldPairs()) {
@@ -178,7 +181,7 @@
     if (!response.ok) {
       throw new CardError(refusal(response, '服务器没有给出名片'));
     }
-    return { blob: await response.blob(), problem: problemSentence(response.headers) };
+    return { blob: await response.blob(), problem: problemSentence(response.headers), query };
   }
 
   function showNoCard() {
@@ -219,15 +222,17 @@
       return;
     }
     try {
-      const { blob, problem } = await fetchCard('png');
+      const { blob, problem, query } = await fetchCard('png');
       await showCard(blob);
       shownState = state;
+      updateCodes(query);
       if (forumAvatarNote) {
         forumAvatarNote.textContent = forumAvatarPath() && problem ? problem : '';
       }
       setStatus('', false);
     } catch (error) {
       shownState = '';
+      withdrawCodes();
       if (card.hidden || card.naturalWidth === 0) {
         showNoCard();
       }
@@ -268,7 +273,7 @@
   function schedule(delay) {
     clearTimeout(timer);
     timer = setTimeout(refresh, delay);
-    updateCodes();
+    sayWhichAvatar();
     updateLink();
   }
 
@@ -324,29 +329,77 @@
     schedule(0);
   }
 
-  let codesAsked = 0;
+  // A path in the avatar folder wins over an uploaded file, on the server as here: while both
+  // are given, the upload's name beside the button must not pass for the card's avatar.
+  function sayWhichAvatar() {
+    if (!avatarUsed) {
+      return;
+    }
+    const both = Boolean(forumAvatarPath()) && avatar.file !== null;
+    avatarUsed.textContent = both
+      ? `名片用的是论坛头像路径中的头像，不是上传的 ${avatar.file.name}；` +
+        '清空论坛头像路径即用上传的头像。'
+      : '';
+    avatarUsed.hidden = !both;
+  }
 
-  async function updateCodes() {
+  // The codes name a card's address, so they are offered only for a card that loaded, never for
+  // an address the server refuses (a path out of the avatar folder) or could not be asked.
+  let codesAsked = 0;
+  let codesWithdrawn = false;
+
+  function setCodes(url) {
+    const areas = ['code-bbcode', 'code-html', 'code-markdown'].map(
+      (id) => document.getElementById(id));
+    if (areas.includes(null)) {
+      return;
+    }
+    const nickname = rowValue(rows[0]).replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
+    const html = url ? url.replace(/&/g, '&amp;').replace(/"/g, '&quot;') : '';
+    areas[0].value = url ? `[img]${url}[/img]` : '';
+    areas[1].value =
+      url ? `<img src="${html}" width="300" height="140" alt="${nickname} 的名片">` : '';
+    areas[2].value = url ? `![名片](${url})` : '';
+    for (const button of document.querySelectorAll('#codes button[data-copy]')) {
+      button.disabled = !url;
+    }
+    const copyStatus = document.getElementById('copy-status');
+    if (!url) {
+      copyStatus.textContent = '这些设置没有得出名片，所以没有签名代码；改好后代码会再出现。';
+    } else if (codesWithdrawn) {
+      copyStatus.textContent = '';
+    }
+    codesWithdrawn = !url;
+  }
+
+  function withdrawCodes() {
+    if (publicUrl) {
+      ++codesAsked;
+      setCodes('');
+    }
+  }
+
+  // `query`: the address the preview loaded, when it was loaded by address.
+  async function updateCodes(query) {
     if (!publicUrl) {
       return;
     }
     const asked = ++codesAsked;
-    let query;
-    try {
-      query = await cardQuery();
-    } catch (error) {
-      return;  // the preview says what went wrong
+    let known = query;
+    if (known === undefined) {
+      try {
+        known = await cardQuery();
+      } catch (error) {
+        if (asked === codesAsked) {
+          setCodes('');  // the preview says what went wrong
+        }
+        return;
+      }
     }
     if (asked !== codesAsked) {
       return;  // the fields changed while the address was being signed
     }
-    const url = `${publicUrl}card.png?${query}`;
-    const html = url.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
-    const nickname = rowValue(rows[0]).replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
-    document.getElementById('code-bbcode').value = `[img]${url}[/img]`;
-    document.getElementById('code-html').value =
-      `<img src="${html}" width="300" height="140" alt="${nickname} 的名片">`;
-    document.getElementById('code-markdown').value = `![名片](${url})`;
+    setCodes(`${publicUrl}card.png?${known}`);
   }
 
   async function copyCode(button) {
@@ -455,6 +508,14 @@
     button.addEventListener('click', () => copyCode(button));
   }
   form.addEventListener('submit', save);
+  // Enter in a text box would send the form, that is download a file: only the button saves.
+  // Enter that ends an input method's composition is the input method's.
+  form.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing && event.keyCode !== 229 &&
+        event.target.matches('input:not([type]), input[type="text"]')) {
+      event.preventDefault();
+    }
+  });
   card.addEventListener('error', showNoCard);
   if (card.complete && card.naturalWidth === 0) {
     showNoCard();
