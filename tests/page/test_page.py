@@ -429,6 +429,34 @@ class PageTest(unittest.TestCase):
         self.assertIn("交给浏览器下载", said)
         self.assertNotIn("已保存", said)
 
+    def test_the_forms_download_is_named_as_the_script_names_its_own(self):
+        """The server's Content-Disposition follows the script's rule for the saved name, cut
+        before the character (as a reader sees one) that passes 244 bytes with the extension."""
+        import urllib.parse
+        from test_upload import form
+        cases = [
+            ("a" * 236 + "\U0001F44D\U0001F3FD", "bmp"),  # a thumb and its skin tone
+            ("a" * 230 + "\U0001F468\u200D\U0001F469\u200D\U0001F467", "png"),  # a family
+            ("a" * 234 + "\U0001F1E8\U0001F1F3", "bmp"),  # a flag: two regional letters
+            ("e" * 238 + "e\u0301\u0301", "bmp"),  # a letter and its accents
+            ("  名片 / 小明: ", "png"),
+        ]
+        self.load()
+        for nickname, card_format in cases:
+            with self.subTest(nickname=nickname[-6:], format=card_format):
+                self.driver.execute_script("""
+                    const box = document.getElementById('nickname');
+                    box.value = arguments[0];
+                    box.dispatchEvent(new Event('input'));""", nickname)
+                scripted, _ = self.download(card_format)
+                content_type, body = form([("nickname", nickname), ("format", card_format)])
+                status, headers, _ = self.server.request(
+                    "POST", "/card", body=body, headers={"Content-Type": content_type})
+                self.assertEqual(status, 200)
+                disposition = headers["content-disposition"]
+                served = urllib.parse.unquote(disposition.split("filename*=UTF-8''")[1])
+                self.assertEqual(served, scripted)
+
     def test_text_being_composed_by_an_input_method_is_never_drawn_or_sent(self):
         self.load()
         self.clear("nickname")
