@@ -263,10 +263,11 @@
   }
 
   // The page's own address names the card being made, so that it can be bookmarked or shared:
-  // opened again, the page shows the same fields.
+  // opened again, the page shows the same fields. It is the page's first address, "/", even
+  // where the page answers a refused form (at /card, which only takes posts).
   function updateLink() {
     const query = canonicalQuery();
-    history.replaceState(history.state, '', `${location.pathname}?${query}`);
+    history.replaceState(history.state, '', `/?${query}`);
     document.getElementById('card-link').value = location.href;
   }
 

@@ -700,6 +700,30 @@ class PageTest(unittest.TestCase):
         finally:
             self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
+    def test_a_refused_form_opened_with_script_links_to_the_page_not_to_the_post(self):
+        """The refusal page lives at /card, which only takes posts; with script it is the page,
+        and its own address and link are the page's, "/?…", for the fields it holds."""
+        self.load()
+        self.driver.execute_script("""
+            const form = document.createElement('form');
+            form.method = 'post';
+            form.action = '/card';
+            form.enctype = 'multipart/form-data';
+            for (const [name, value] of [['answer', 'page'], ['nickname', '长'.repeat(90)]]) {
+              const field = document.createElement('input');
+              field.name = name;
+              field.value = value;
+              form.append(field);
+            }
+            document.body.append(form);
+            form.submit();""")
+        self.wait_for(lambda: self.driver.current_url.startswith(self.url + "?nickname="),
+                      "the page's address")
+        self.assertIn("论坛昵称太长", self.text_of("form-problem"))
+        self.assertEqual(self.find("nickname").get_property("value"), "长" * 85)
+        self.wait_for_card(*self.fields())
+        self.assertEqual(self.find("card-link").get_property("value"), self.driver.current_url)
+
     def test_a_phone_and_200_percent_zoom_need_no_sideways_scrolling(self):
         for name, metrics in [
                 ("phone-360", {"width": 360, "height": 740, "deviceScaleFactor": 1,
