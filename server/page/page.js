@@ -518,6 +518,14 @@
     }
   });
   card.addEventListener('error', showNoCard);
+  // On a narrow screen the preview stays at the top (page.css): the browser brings a focused
+  // field into view below it, however tall a message under the card has made it.
+  if (typeof ResizeObserver !== 'undefined') {
+    const preview = card.closest('section');
+    new ResizeObserver(() => {
+      document.documentElement.style.setProperty('--preview-height', `${preview.offsetHeight}px`);
+    }).observe(preview);
+  }
   if (card.complete && card.naturalWidth === 0) {
     showNoCard();
   }

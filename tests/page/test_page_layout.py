@@ -75,6 +75,7 @@ MEASURE_SCRIPT = """(focusId) => {
   return {
     focused: focused.id,
     card: edges(card.getBoundingClientRect()),
+    preview: edges(card.closest('section').getBoundingClientRect()),
     cardOnTop: onTop(card),
     natural: [card.naturalWidth, card.naturalHeight],
     control: edges(shown.getBoundingClientRect()),
@@ -126,12 +127,15 @@ class LayoutChecks:
         # At its own size, not scaled to fit.
         self.assertEqual((right - left, bottom - top), (300, 140), where)
         self.assertEqual(seen["natural"], [300, 140], where)
-        # The control with the focus is in view too, not under the card.
+        # The control with the focus is in view too, not under the card's box (with the
+        # message that the preview may show under the card).
         c_left, c_top, c_right, c_bottom = seen["control"]
         self.assertGreaterEqual(c_top, 0, where)
         self.assertLessEqual(c_bottom, height + 0.5, where)
-        self.assertTrue(c_top >= bottom or c_bottom <= top, "the focused control is under the "
-                        "card: %s (%s, card %s)" % (where, seen["control"], seen["card"]))
+        p_left, p_top, p_right, p_bottom = seen["preview"]
+        apart = c_top >= p_bottom or c_bottom <= p_top or c_left >= p_right or c_right <= p_left
+        self.assertTrue(apart, "the focused control is under the preview: %s (%s, preview %s)"
+                        % (where, seen["control"], seen["preview"]))
         self.assertTrue(seen["controlOnTop"], "something covers the focused control: " + where)
         # No sideways scrolling of the page; the caption on one line.
         self.assertLessEqual(seen["pageWidth"], width, where)
@@ -237,6 +241,32 @@ class ChromiumLayoutTest(unittest.TestCase, LayoutChecks):
         self.driver.execute_async_script(
             "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
         return first if self.measure() == first else None
+
+    def test_a_message_under_the_card_leaves_the_focused_field_in_view(self):
+        """The preview grows by the lines of a message (a refused avatar path, in a sentence
+        that takes two or three lines on a phone): the fields still come into view below it."""
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
+        view = VIEWS[1]
+        self.emulate(*view[1:])
+        self.load()
+        self.wait_for_card(*self.fields())
+        self.type_path("../outside.jpg")
+        self.wait_for(lambda: "（400）" in self.text_of("status"), "the server's refusal")
+        self.driver.execute_script("document.getElementById('nickname').focus()")
+        # Down the form and back up it (Shift+Tab), where the browser scrolls each field only
+        # as far as the top of the viewport less the room the page keeps for the preview.
+        backwards = list(reversed(FOCUS_ORDER))[1:]
+        for index, control in enumerate(FOCUS_ORDER + backwards):
+            if index >= len(FOCUS_ORDER):
+                ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(
+                    Keys.SHIFT).perform()
+            elif index:
+                ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            seen = self.wait_for(lambda: self.settled(control), "the focus in " + control)
+            self.assertGreater(seen["preview"][3] - seen["card"][3], 40)  # the message shows
+            self.check_view(view, control, seen)
+            if control == "qq" and index < len(FOCUS_ORDER):
+                self.screenshot("layout-phone-keyboard-up-message-qq")
 
     def test_a_narrower_phone_scrolls_the_cards_box_not_the_page_and_keeps_the_card_whole(self):
         self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
