@@ -1,5 +1,6 @@
 #include "music/WindowMusic.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -54,8 +55,10 @@ void WindowMusic::stop() {
 
 void WindowMusic::renderLoop(std::span<const std::uint8_t> tune) {
     loopRender_ = std::jthread([this, tune](std::stop_token stop) {
-        // Background work: the window's start and the live music come first.
+        // Background work: the window's start and the live music come first. Named, so that
+        // `top -H` (and bench/tune_cpu.sh) can tell when the loop has taken over.
         setpriority(PRIO_PROCESS, gettid(), 10);
+        pthread_setname_np(pthread_self(), "music-loop");
         std::optional<SampleLoop> loop = renderSecondPass(tune, settings_, stop);
         if (loop) {
             stream_.playLoop(std::make_shared<const SampleLoop>(std::move(*loop)));
