@@ -15,7 +15,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace musictest {
 
@@ -32,16 +34,40 @@ class PulseServer {
         mkdir(home.c_str(), 0700);
         socket_ = runtime + "/pulse/native";
         const std::string log = folder_ + "/pulse.log";
+        // Everything the child needs is made before the fork: after it, in a process that may
+        // have threads, only async-signal-safe calls.
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view text(*entry);
+            if (!text.starts_with("XDG_RUNTIME_DIR=") && !text.starts_with("HOME=")) {
+                environment.emplace_back(text);
+            }
+        }
+        environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+        environment.push_back("HOME=" + home);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::vector<std::string> arguments = {"pulseaudio",
+                                              "-n",
+                                              "--daemonize=no",
+                                              "--exit-idle-time=-1",
+                                              "--use-pid-file=no",
+                                              "--load=module-null-sink sink_name=null",
+                                              "--load=module-native-protocol-unix"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(out, 2);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            setenv("HOME", home.c_str(), 1);
-            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                   "--use-pid-file=no", "--load=module-null-sink sink_name=null",
-                   "--load=module-native-protocol-unix", static_cast<char*>(nullptr));
+            execvpe(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         // Ready once its socket is there; given up when it ends or after 20 s.
