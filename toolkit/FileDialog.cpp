@@ -55,10 +55,11 @@ class CheckingFileDialog : public QFileDialog {
             return;
         }
         // Qt reads a typed "~" as the process's home: the name box names the user's file
-        // instead, so that Qt's own checks (the overwrite question) look at that one.
+        // instead, so that Qt's own checks (the overwrite question) look at that one. (A box
+        // that names several files names them in quotes, each in the folder shown.)
         const QString usersFile = inUsersHome(files.first());
         auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (usersFile != files.first() && nameBox) {
+        if (usersFile != files.first() && nameBox && files.size() == 1) {
             nameBox->setText(usersFile);
             files = selectedFiles();
         }
@@ -109,6 +110,9 @@ QString qtNameFilter(const FileFilter& filter) {
 }
 
 QFileDialog::FileMode fileModeFor(const FileDialogOptions& options) {
+    if (options.kind == FileDialogKind::Open && options.severalFiles) {
+        return QFileDialog::ExistingFiles;
+    }
     // An open dialog that must not accept new names; the create question needs them let through.
     const bool existingOnly =
         options.kind == FileDialogKind::Open && options.fileMustExist && !options.createPrompt;
@@ -259,20 +263,23 @@ std::optional<FileDialogChoice> showFileDialog(QWidget* parent, const FileDialog
     QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
                      [](const QString& folder) { QDir::setCurrent(folder); });
 
-    QString chosen;
+    QStringList chosen;
     QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog,
-                     [&chosen](const QStringList& files) { chosen = files.value(0); });
+                     [&chosen](const QStringList& files) { chosen = files; });
     const int result = dialog.exec();
     const qsizetype selectedType = typeIndexOf(dialog.selectedNameFilter(), options, names);
     QDir::setCurrent(callersDirectory);
-    if (result != QDialog::Accepted || chosen.isEmpty()) {
+    if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) {
         return std::nullopt;
     }
-    chosen = inUsersHome(QDir::cleanPath(chosen));
-    if (chosen.size() > maxFileDialogPath) {
-        return std::nullopt;
+    for (QString& path : chosen) {
+        path = inUsersHome(QDir::cleanPath(path));
+        if (path.size() > options.longestPath) {
+            return std::nullopt;
+        }
     }
-    return FileDialogChoice{chosen, static_cast<int>(qMax(qsizetype{0}, selectedType))};
+    return FileDialogChoice{chosen.first(), static_cast<int>(qMax(qsizetype{0}, selectedType)),
+                            chosen};
 }
 
 }  // namespace toolkit

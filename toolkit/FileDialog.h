@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,9 @@ struct FileFilter {
     bool operator==(const FileFilter&) const = default;
 };
 
+// The longest path the component's dialog can hand back (FileDialogOptions::longestPath).
+inline constexpr int maxFileDialogPath = 259;
+
 struct FileDialogOptions {
     FileDialogKind kind = FileDialogKind::Open;
     QString caption;  // empty: Qt's own caption for the kind
@@ -34,17 +38,20 @@ struct FileDialogOptions {
     bool fileMustExist = true;
     bool overwritePrompt = true;
     bool pathMustExist = true;
+    // Open only: the user may pick several existing files at once (FileDialogChoice::paths).
+    bool severalFiles = false;
+    // A longer choice counts as a failed dialog: the component's dialog hands back no more than
+    // its fixed buffer holds, a page's upload field takes any path of the system.
+    int longestPath = maxFileDialogPath;
 };
 
 // What the user confirmed: the file's full path and the 0-based type that was selected (0 when
-// the dialog had no types).
+// the dialog had no types). With several files, `path` is the first of `paths`.
 struct FileDialogChoice {
     QString path;
     int filterIndex = 0;
+    QStringList paths;
 };
-
-// The longest path the dialog can hand back; a longer choice counts as a failed dialog.
-inline constexpr int maxFileDialogPath = 259;
 
 // The objectName of every file dialog, for tests that look for it among the top-level widgets.
 inline constexpr char fileDialogObjectName[] = "fileDialog";

@@ -100,6 +100,20 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     return false;
 }
 
+QStringList BrowserPage::chooseFiles(FileSelectionMode mode, const QStringList&,
+                                     const QStringList& acceptedMimeTypes) {
+    switch (mode) {
+        case FileSelectOpen:
+            return dialogs_.chooseFiles(false, acceptedMimeTypes);
+        case FileSelectOpenMultiple:
+            return dialogs_.chooseFiles(true, acceptedMimeTypes);
+        case FileSelectUploadFolder:
+        case FileSelectSave:
+            break;
+    }
+    return {};
+}
+
 void BrowserPage::openNewWindow(QWebEngineNewWindowRequest& request) {
     const QUrl address = request.requestedUrl();
     if (address.isEmpty()) {

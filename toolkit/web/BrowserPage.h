@@ -42,6 +42,10 @@ class BrowserPage : public QWebEnginePage {
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // A page's upload field: the program's own file dialog, in the user's home. A folder to
+    // upload whole or a file to save are not a forum page's business: refused as cancelled.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override;
 
   private:
     void openNewWindow(QWebEngineNewWindowRequest& request);

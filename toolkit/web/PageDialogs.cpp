@@ -1,8 +1,10 @@
 #include "toolkit/web/PageDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFormLayout>
@@ -10,6 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "toolkit/FileDialog.h"
+#include "toolkit/web/UploadTypes.h"
 
 namespace toolkit {
 
@@ -19,7 +27,9 @@ namespace {
 // call that its own deletion would pull the ground from under.
 class CloseWatch : public QObject {
   public:
-    CloseWatch(QWidget* window, QDialog& dialog) : window_(window), dialog_(dialog) {
+    // `dismiss` takes the dialog down when a close comes.
+    CloseWatch(QWidget* window, std::function<void()> dismiss)
+        : window_(window), dismiss_(std::move(dismiss)) {
         if (window_) {
             window_->installEventFilter(this);
         }
@@ -39,7 +49,7 @@ class CloseWatch : public QObject {
         if (watched == window_ && event->type() == QEvent::Close) {
             closeWanted_ = true;
             event->ignore();
-            dialog_.reject();
+            dismiss_();
             return true;
         }
         return false;
@@ -47,7 +57,7 @@ class CloseWatch : public QObject {
 
   private:
     QPointer<QWidget> window_;
-    QDialog& dialog_;
+    const std::function<void()> dismiss_;
     bool closeWanted_ = false;
 };
 
@@ -155,23 +165,60 @@ bool PageDialogs::offersStop() {
     return run_ >= dialogsBeforeStopOffer;
 }
 
-int PageDialogs::run(QDialog& dialog) {
+QStringList PageDialogs::chooseFiles(bool severalFiles, const QStringList& acceptedTypes) {
+    if (closing_) {
+        return {};
+    }
+    FileDialogOptions options;
+    options.kind = FileDialogKind::Open;
+    options.severalFiles = severalFiles;
+    options.filters = uploadFilters(acceptedTypes);
+    // The dialog shows the user's own home for the process's, which is the program's private
+    // one, and so lists what the user has made since the program started.
+    options.initialFolder = QDir::homePath();
+    options.longestPath = std::numeric_limits<int>::max();
     QWidget* window = pane_ ? pane_->window() : nullptr;
+    std::optional<FileDialogChoice> choice;
+    holdingClose([&] { choice = showFileDialog(window, options); },
+                 [] {
+                     for (QWidget* widget : QApplication::topLevelWidgets()) {
+                         auto* dialog = qobject_cast<QDialog*>(widget);
+                         if (dialog && dialog->isVisible() &&
+                             dialog->objectName() == QLatin1String(fileDialogObjectName)) {
+                             dialog->reject();
+                         }
+                     }
+                 });
+    return choice && !closing_ ? choice->paths : QStringList();
+}
+
+int PageDialogs::run(QDialog& dialog) {
     int result = QDialog::Rejected;
+    holdingClose(
+        [&] {
+            QEventLoop loop;
+            QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+            // Not modal: the page waits for the answer, the rest of the window does not.
+            dialog.setWindowModality(Qt::NonModal);
+            dialog.show();
+            loop.exec(QEventLoop::DialogExec);
+            result = dialog.result();
+        },
+        [&dialog] { dialog.reject(); });
+    lastEnd_.start();
+    return result;
+}
+
+void PageDialogs::holdingClose(const std::function<void()>& ask,
+                               const std::function<void()>& dismiss) {
+    QWidget* window = pane_ ? pane_->window() : nullptr;
     {
-        const CloseWatch watch(window, dialog);
-        QEventLoop loop;
-        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-        // Not modal: the page waits for the answer, the rest of the window does not.
-        dialog.setWindowModality(Qt::NonModal);
-        dialog.show();
-        loop.exec(QEventLoop::DialogExec);
-        result = dialog.result();
+        const CloseWatch watch(window, dismiss);
+        ask();
         if (watch.closeWanted()) {
             closing_ = true;
         }
     }
-    lastEnd_.start();
     if (closing_ && window) {
         // Once the page has its answer and the browser has left this call.
         QMetaObject::invokeMethod(
@@ -183,7 +230,6 @@ int PageDialogs::run(QDialog& dialog) {
             },
             Qt::QueuedConnection);
     }
-    return result;
 }
 
 }  // namespace toolkit

@@ -1,13 +1,18 @@
-// The dialogs a page opens (alert, confirm, prompt) and a site's log-in box, in Chinese. None
-// of them holds the window: it stays usable, and closing it dismisses the dialog and goes on
-// with the close. A page that opens dialog after dialog is offered a way to stop it.
+// The dialogs a page opens (alert, confirm, prompt), a site's log-in box, in Chinese, and the
+// file dialog of a page's upload field. None of the first holds the window: it stays usable,
+// and closing it dismisses the dialog and goes on with the close. A page that opens dialog
+// after dialog is offered a way to stop it. The file dialog, which only the user's own click
+// opens, is the program's and holds the window as the program's own do; a close of the window
+// by the program (the session ends) dismisses it too.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 class QDialog;
 
@@ -28,6 +33,11 @@ class PageDialogs {
     // Asks for the user name and password that `site` asks for in `realm`; false when the user
     // cancelled (or the window is closing).
     bool logIn(const QUrl& site, const QString& realm, QString& user, QString& password);
+    // Asks for the files a page's upload field takes (several when `severalFiles`), in the
+    // program's own file dialog, modal over the window and starting in the user's home; the
+    // field's accepted types come first among the dialog's types. Empty when the user
+    // cancelled (or the window is closing).
+    QStringList chooseFiles(bool severalFiles, const QStringList& acceptedTypes);
     // A new page: its dialogs are counted afresh and allowed again.
     void newPage();
 
@@ -42,6 +52,10 @@ class PageDialogs {
     // Runs `dialog` in a loop of its own; a request to close the window meanwhile rejects it,
     // and the close is made again once the page has its answer. Returns the dialog's result.
     int run(QDialog& dialog);
+    // Runs `ask`, which waits for a dialog's answer; a request to close the window meanwhile
+    // runs `dismiss` instead of closing, and the close is made again once the page has its
+    // answer.
+    void holdingClose(const std::function<void()>& ask, const std::function<void()>& dismiss);
     bool offersStop();
 
     QPointer<QWidget> pane_;
