@@ -16,6 +16,7 @@
 #include "toolkit/web/CrashedPage.h"
 #include "toolkit/web/EngineProcessOutput.h"
 #include "toolkit/web/NetworkGate.h"
+#include "toolkit/web/PaneView.h"
 
 namespace toolkit {
 
@@ -74,7 +75,7 @@ const QString escapeLeftQuery = QStringLiteral(
     "})()");
 
 QWebEngineView* makeView(const ControlDesign& design, BrowserPage*& page) {
-    auto* view = new QWebEngineView;
+    auto* view = new PaneView;
     view->setFocusPolicy(design.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     // A profile without a storage name is off the record: no cache, cookies or history are
     // written to the user's home. It belongs to the page, so it goes after the page is gone
