@@ -55,13 +55,13 @@ struct MidiStreamSettings {
     int sampleRate = 44100;
     // The audio device's blocks (MidiClock::AudioDevice). Background music needs no low
     // latency, and every block asked for wakes a thread of ours and one of the sound server's.
-    // A PulseAudio (or PipeWire) server is asked for one block at a time with a buffer of
-    // periodCount blocks: 2048 frames (46 ms), five of them (232 ms); the server then asks
-    // about 10 times a second, 22 at most, where FluidSynth's own driver let it ask 50 times
-    // with two threads waking. (The server keeps a further part of the buffer, its sink's
-    // latency, for itself: what the buffer holds beyond two blocks.) ALSA's device gets the
-    // same periods. Events keep their exact frames whatever the block size, as long as it is a
-    // multiple of FluidSynth's own 64-frame block.
+    // A PulseAudio (or PipeWire) server gets a buffer of periodCount blocks and asks for one or
+    // more whole blocks at a time: 2048 frames (46 ms) and five of them (232 ms) make about 10
+    // requests a second, 22 at most, where FluidSynth's own driver let the server ask every
+    // 20 ms with two threads waking. (The server asks its sink for what the buffer holds beyond
+    // two blocks, 139 ms, as the sink's latency.) ALSA's device gets the same periods. Events
+    // keep their exact frames whatever the block size, as long as it is a multiple of
+    // FluidSynth's own 64-frame block.
     int periodFrames = 2048;
     int periodCount = 5;
 };
