@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Links in the pane's page that ask for a new window, clicked as a user would, with the forum's
 # home page served by a stand-in and the program run as an unprivileged user under openbox:
-# - a link to inline data (a data: address) opens nothing: no window, no question, nothing
-#   handed to the desktop, and the page stays;
+# - a link to inline data (a data: address) in a new window, followed or opened by the page's
+#   script on the click, opens nothing: no window, no question, nothing handed to the desktop,
+#   and the page stays (a later click's question, answered 打开, hands out its own address);
 # - a link to the forum over HTTPS whose certificate fails, the page's last focusable element:
 #   after the click the focus stays in the pane, and a letter typed then leaves 个性签名 (and
 #   every other box) as it was.
@@ -49,8 +50,10 @@ page_gone() {
 }
 
 # A page that is one link from edge to edge, so that a click anywhere in the pane lands on it.
-# Each click is noted by a request once the page has handled it; the second asks for an address
-# for another program, whose question comes after any that the first click brought.
+# Each click is noted by a request once the page has handled it. The first follows the link;
+# the second opens the link's address in a new window from the page's script; the third asks
+# for an address for another program, whose question comes after any that the first two
+# brought.
 link_page() {
   home_page <<HTML
 <!DOCTYPE html><html><head><title>links</title><style>
@@ -59,7 +62,9 @@ html,body{margin:0;height:100%;background:#e8f4e8}
 </style></head><body><p>forum</p><a id=link href="$1" target=_blank>$2</a><script>
 let clicks = 0;
 link.addEventListener('click', e => {
-  if (++clicks > 1) { e.preventDefault(); location.href = 'mailto:marker@example.org'; }
+  ++clicks;
+  if (clicks === 2) { e.preventDefault(); window.open(link.href); }
+  if (clicks > 2) { e.preventDefault(); location.href = 'mailto:marker@example.org'; }
   setTimeout(() => fetch('/click-done-' + clicks), 0);
 });
 requestAnimationFrame(() => requestAnimationFrame(() => fetch('/ready')));
@@ -77,17 +82,17 @@ done
 served_at_least 'GET /click-done-1' 1 || fail "the click on the link did not reach the page"
 click_pane "$wid"
 wait_until 10 served_at_least 'GET /click-done-2' 1 || fail "the second click did not reach the page"
+click_pane "$wid"
+wait_until 10 served_at_least 'GET /click-done-3' 1 || fail "the third click did not reach the page"
+# The first question is the marker's: one for the data: address would have come first (and
+# held back the marker's while up), and 打开 would have handed out nothing.
 box=$(wait_window '打开外部程序' 10)
-question=$(xdotool getwindowname "$box")
-[ -n "$question" ] || fail "no question for the marker"
-# The one question is the marker's: the data: link's would have come first and be answered
-# here; its text is checked in what was handed out below (nothing).
 focus "$box"
-xdotool key Return # 取消
-wait_until 5 test -z "$(maybe_window '打开外部程序' 0.1)" || fail "Return left the question up"
-[ -z "$(maybe_window '打开外部程序' 0.1)" ] || fail "a second question, for the data: link"
+xdotool key shift+Tab space # 打开
+wait_until 10 test -s "$OPENED_LOG" || fail "打开 handed nothing out: the question was not the marker's"
+[ "$(cat "$OPENED_LOG")" = "mailto:marker@example.org" ] || fail "handed to the desktop: $(cat "$OPENED_LOG")"
+[ -z "$(maybe_window '打开外部程序' 0.1)" ] || fail "a second question"
 [ -z "$(other_windows)" ] || fail "a window opened: $(for w in $(other_windows); do xdotool getwindowname "$w"; done)"
-[ ! -s "$OPENED_LOG" ] || fail "handed to the desktop: $(cat "$OPENED_LOG")"
 page_shown || fail "the pane no longer shows the page"
 end_run
 echo "PASS: a link to inline data in a new window opens nothing and asks nothing"
