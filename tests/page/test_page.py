@@ -20,6 +20,8 @@ import unittest
 
 from serverprocess import FIXTURES, Server, cli_card, pixels
 
+from pagewaits import ARTEFACTS, PREVIEW_SCRIPT, WAIT, PageWaits
+
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -27,7 +29,6 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-ARTEFACTS = os.environ["NAMECARD_PAGE_ARTEFACTS"]
 # Each visible element's own text, its colour and the colour it stands on (the first ancestor's
 # opaque background; a background picture in between makes the ratio unknown), and their WCAG
 # contrast ratio.
@@ -77,7 +78,6 @@ return found;
 """
 PUBLIC_URL = "http://cards.example.org/"
 ROWS = ("nickname", "forum", "title", "qq", "signature")
-WAIT = 20  # seconds; the machine may be busy with builds
 # Words a Chinese user may meet besides Chinese: the names of picture formats.
 FORMAT_NAMES = {"JPEG", "PNG", "BMP", "ICO", "CUR", "GIF", "PCX"}
 CHROMIUM_FLAGS = ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -166,7 +166,7 @@ def make_photo(path, size_bytes):
         width, height = width * 5 // 4, height * 5 // 4
 
 
-class PageTest(unittest.TestCase):
+class PageTest(PageWaits, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="namecard-page-")
@@ -216,50 +216,15 @@ class PageTest(unittest.TestCase):
 
     def preview(self):
         """The card that the preview shows now, as PNG, or None while it has none."""
-        encoded = self.driver.execute_script("""
-            const card = document.getElementById('card');
-            if (card.hidden || !card.complete || card.naturalWidth === 0) return null;
-            const canvas = document.createElement('canvas');
-            canvas.width = card.naturalWidth;
-            canvas.height = card.naturalHeight;
-            canvas.getContext('2d').drawImage(card, 0, 0);
-            return canvas.toDataURL('image/png').split(',')[1];""")
+        encoded = self.driver.execute_script(PREVIEW_SCRIPT)
         return base64.b64decode(encoded) if encoded else None
 
     def preview_pixels(self):
         picture = self.preview()
         return pixels(picture) if picture else None
 
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            result = condition()
-            if result:
-                return result
-            time.sleep(0.05)
-        self.screenshot("failed-" + self.id().rsplit(".", 1)[-1])
-        self.fail("waited %d s for %s" % (WAIT, what))
-
-    def wait_for_card(self, *cli_arguments):
-        """Waits until the preview has the pixels of namecard-cli's card for these options."""
-        expected_card = cli_card(*cli_arguments, format="png")
-        expected = pixels(expected_card)
-        shown = []
-
-        def matches():
-            shown[:] = [self.preview()]
-            return shown[0] is not None and pixels(shown[0]) == expected
-        try:
-            self.wait_for(matches,
-                          "the preview of namecard-cli render %s" % " ".join(cli_arguments))
-        except AssertionError:
-            name = self.id().rsplit(".", 1)[-1]
-            for suffix, picture in (("expected", expected_card), ("shown", shown[0])):
-                with open(os.path.join(ARTEFACTS, "%s-%s.png" % (name, suffix)), "wb") as out:
-                    out.write(picture or b"")
-            raise
+    def check_card_shown(self):
         self.assertFalse(self.find("card").get_property("hidden"))
-        return expected
 
     def wait_for_settled_preview(self):
         """The preview once it stops changing (the page's own first card, an upload...)."""

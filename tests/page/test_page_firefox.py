@@ -12,30 +12,19 @@ import base64
 import os
 import shutil
 import tempfile
-import time
 import unittest
 
 from serverprocess import FIXTURES, Server, cli_card, pixels
 
 from bidi import BACKSPACE, CONTROL, Firefox
+from pagewaits import ARTEFACTS, PREVIEW_SCRIPT, WAIT, PageWaits
 
-ARTEFACTS = os.environ["NAMECARD_PAGE_ARTEFACTS"]
 ROWS = ("nickname", "forum", "title", "qq", "signature")
-WAIT = 20  # seconds; the machine may be busy with builds
-
-# The card the preview shows now, drawn on a canvas, as base64 PNG, or null while there is none.
-PREVIEW_SCRIPT = """() => {
-  const card = document.getElementById('card');
-  if (card.hidden || !card.complete || card.naturalWidth === 0) return null;
-  const canvas = document.createElement('canvas');
-  canvas.width = card.naturalWidth;
-  canvas.height = card.naturalHeight;
-  canvas.getContext('2d').drawImage(card, 0, 0);
-  return canvas.toDataURL('image/png').split(',')[1];
-}"""
 
 
-class FirefoxPageTest(unittest.TestCase):
+class FirefoxPageTest(PageWaits, unittest.TestCase):
+    artefact_prefix = "firefox-"
+
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="namecard-firefox-")
@@ -72,38 +61,8 @@ class FirefoxPageTest(unittest.TestCase):
 
     def preview(self):
         """The card the preview shows now, as PNG, or None while it has none."""
-        encoded = self.browser.call(PREVIEW_SCRIPT)
+        encoded = self.browser.call("() => {%s}" % PREVIEW_SCRIPT)
         return base64.b64decode(encoded) if encoded else None
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            result = condition()
-            if result:
-                return result
-            time.sleep(0.05)
-        self.screenshot("firefox-failed-" + self.id().rsplit(".", 1)[-1])
-        self.fail("waited %d s for %s" % (WAIT, what))
-
-    def wait_for_card(self, *cli_arguments):
-        """Waits until the preview has the pixels of namecard-cli's card for these options."""
-        expected_card = cli_card(*cli_arguments, format="png")
-        expected = pixels(expected_card)
-        shown = [None]
-
-        def matches():
-            shown[0] = self.preview()
-            return shown[0] is not None and pixels(shown[0]) == expected
-        try:
-            self.wait_for(matches,
-                          "the preview of namecard-cli render %s" % " ".join(cli_arguments))
-        except AssertionError:
-            name = "firefox-" + self.id().rsplit(".", 1)[-1]
-            for suffix, picture in (("expected", expected_card), ("shown", shown[0])):
-                with open(os.path.join(ARTEFACTS, "%s-%s.png" % (name, suffix)), "wb") as out:
-                    out.write(picture or b"")
-            raise
-        return expected
 
     def screenshot(self, name):
         self.browser.screenshot(os.path.join(ARTEFACTS, name + ".png"))

@@ -21,20 +21,18 @@ import os
 import re
 import shutil
 import tempfile
-import time
 import unittest
 
 from serverprocess import FIXTURES, Server, cli_card
 
 import test_page
 from bidi import TAB, Firefox
+from pagewaits import ARTEFACTS, WAIT, PageWaits
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-ARTEFACTS = os.environ["NAMECARD_PAGE_ARTEFACTS"]
 PUBLIC_URL = "http://cards.example.org/"
-WAIT = 20  # seconds; the machine may be busy with builds
 
 # Where the page is looked at: (name, CSS width, CSS height, device pixels per CSS pixel, phone).
 VIEWS = [
@@ -164,7 +162,7 @@ class LayoutChecks:
                   (name, seen["card"]))
 
 
-class ChromiumLayoutTest(unittest.TestCase, LayoutChecks):
+class ChromiumLayoutTest(PageWaits, unittest.TestCase, LayoutChecks):
     # The page-driving helpers of the page's main Chromium test.
     load = test_page.PageTest.load
     find = test_page.PageTest.find
@@ -172,8 +170,7 @@ class ChromiumLayoutTest(unittest.TestCase, LayoutChecks):
     fields = test_page.PageTest.fields
     preview = test_page.PageTest.preview
     preview_pixels = test_page.PageTest.preview_pixels
-    wait_for = test_page.PageTest.wait_for
-    wait_for_card = test_page.PageTest.wait_for_card
+    check_card_shown = test_page.PageTest.check_card_shown
     wait_for_settled_preview = test_page.PageTest.wait_for_settled_preview
     screenshot = test_page.PageTest.screenshot
     choose_file = test_page.PageTest.choose_file
@@ -392,8 +389,9 @@ class ChromiumLayoutTest(unittest.TestCase, LayoutChecks):
         self.assertEqual(self.text_of("copy-status"), "")
 
 
-class FirefoxLayoutTest(unittest.TestCase, LayoutChecks):
+class FirefoxLayoutTest(PageWaits, unittest.TestCase, LayoutChecks):
     """The same views in Firefox ESR: its own layout engine, its own scrolling into view."""
+    artefact_prefix = "layout-firefox-"
 
     @classmethod
     def setUpClass(cls):
@@ -408,14 +406,8 @@ class FirefoxLayoutTest(unittest.TestCase, LayoutChecks):
         cls.browser = Firefox(cls.scratch)
         cls.addClassCleanup(cls.browser.close)
 
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            result = condition()
-            if result:
-                return result
-            time.sleep(0.05)
-        self.fail("waited %d s for %s" % (WAIT, what))
+    def screenshot(self, name):
+        self.browser.screenshot(os.path.join(ARTEFACTS, name + ".png"))
 
     def settled(self, control):
         first = self.browser.call("(f) => (%s)(f)" % MEASURE_SCRIPT, control)
