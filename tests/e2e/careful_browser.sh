@@ -20,17 +20,6 @@ start_x 1024x768
 start_wm openbox
 start_forum
 
-# Starts the program on the current home page and waits for its window, and for the request
-# the page makes for $1 when it is ready for the test (drawn, its first timer run).
-start_run() {
-  prepare_test_user
-  : >"$SERVED"
-  start_app_as_user "$NAMECARD"
-  wid=$(wait_window "$MAIN_TITLE")
-  wait_until 20 served_at_least 'GET /' 1 || fail "the pane did not ask for the home page"
-  [ -z "${1:-}" ] || wait_until 20 served_at_least "GET $1" 1 || fail "the page did not ask for $1"
-}
-
 # The process that runs the pane's page: a renderer among the program's own processes (another
 # test may run the program as the same user meanwhile).
 page_process() {

@@ -101,6 +101,19 @@ start_app_as_user() {
     "${sanitizers[@]}" "$@"
 }
 
+# Starts $NAMECARD as the test user on the stand-in's current home page, waits for its window
+# (its id in wid) and for the home page's request, then, given $1 (a path), for the request the
+# page makes for it when it is ready for the test (drawn, its first timer run...).
+start_run() {
+  prepare_test_user
+  : >"$SERVED"
+  start_app_as_user "$NAMECARD"
+  # shellcheck disable=SC2034 # read by the scripts that source this
+  wid=$(wait_window "$MAIN_TITLE")
+  wait_until 20 served_at_least 'GET /' 1 || fail "the pane did not ask for the home page"
+  [ -z "${1:-}" ] || wait_until 20 served_at_least "GET $1" 1 || fail "the page did not ask for $1"
+}
+
 # The pane's place on the screen: its client position is 8, 192 in the main window.
 click_pane() {
   click_at "$1" $((8 + ${2:-196})) $((192 + ${3:-112}))

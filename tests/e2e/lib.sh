@@ -199,6 +199,18 @@ wait_first_card() {
     fail "the window does not show its first card"
 }
 
+# Types y at the end of the nickname box of window $1 and waits until the card is the first
+# one with that y alone ($2 is namecard-cli): a letter typed before it, which must not have
+# reached a box, has then gone where it went. Fails with $3 when the card is another.
+type_y_after_nickname() {
+  click_at "$1" 612 42 # the nickname box
+  xdotool key End
+  xdotool type y
+  "$2" render --template 1 --nickname zelk0731y --forum Tarnwick --title 普通会员 \
+    --qq 416832057 --signature 等待的人，你在哪？ -o "$WORK/y-card.bmp" || fail "namecard-cli render failed"
+  wait_until 10 card_shown_is "$1" "$WORK/y-card.bmp" || fail "$3"
+}
+
 # Starts a window manager on the display (none, openbox, xfwm4 or metacity) with a home of its
 # own, and waits until it manages the screen. xfwm4 and metacity want a session bus: each gets
 # a private one. Each runs in a process group of its own, which the cleanup ends as a whole.

@@ -18,13 +18,8 @@ click_at "$wid" 100 400
 # letter typed after it at the end of the nickname comes later: once the card shows that one
 # alone, the first has gone where it went.
 xdotool type x
-click_at "$wid" 612 42    # the nickname box
-xdotool key End
-xdotool type y
-"$NAMECARD_CLI" render --template 1 --nickname zelk0731y --forum Tarnwick --title 普通会员 \
-  --qq 416832057 --signature 等待的人，你在哪？ -o "$WORK/y-card.bmp" || fail "namecard-cli render failed"
-wait_until 10 card_shown_is "$wid" "$WORK/y-card.bmp" ||
-  fail "the card is not the one with the nickname's y alone: the letter reached a box, the page has no focus"
+type_y_after_nickname "$wid" "$NAMECARD_CLI" \
+  "the card is not the one with the nickname's y alone: the letter reached a box, the page has no focus"
 click_at "$wid" 100 400
 xdotool key Escape
 box=$(wait_window '信息：' 20)

@@ -18,14 +18,6 @@ start_x 1024x768
 start_wm openbox
 start_forum
 
-start_run() {
-  prepare_test_user
-  : >"$SERVED"
-  start_app_as_user "$NAMECARD"
-  wid=$(wait_window "$MAIN_TITLE")
-  wait_until 20 served_at_least 'GET /ready' 1 || fail "the page did not become ready"
-}
-
 # Esc in the nickname box, the thank-you box, exit status 0.
 end_run() {
   click_at "$wid" 612 42
@@ -74,7 +66,7 @@ HTML
 
 # 1. A new window for inline data.
 link_page 'data:text/html,<title>inline</title><b>inline</b>' 'inline'
-start_run
+start_run /ready
 for _ in 1 2 3; do
   click_pane "$wid"
   wait_until 2 served_at_least 'GET /click-done-1' 1 && break
@@ -99,7 +91,7 @@ echo "PASS: a link to inline data in a new window opens nothing and asks nothing
 
 # 2. The forum's link over HTTPS, whose certificate fails, last in the page.
 link_page "https://$HOST/" '技术论坛'
-start_run
+start_run /ready
 wait_first_card "$wid" "$NAMECARD_CLI"
 for _ in 1 2 3; do
   click_pane "$wid"
@@ -112,12 +104,7 @@ wait_until 20 page_gone || fail "the pane still shows the link page"
 xdotool type x
 # A letter typed after it at the end of the nickname comes later: once the card shows that one
 # alone, the first has gone where it went.
-click_at "$wid" 612 42 # the nickname box
-xdotool key End
-xdotool type y
-"$NAMECARD_CLI" render --template 1 --nickname zelk0731y --forum Tarnwick --title 普通会员 \
-  --qq 416832057 --signature 等待的人，你在哪？ -o "$WORK/y-card.bmp" || fail "namecard-cli render failed"
-wait_until 10 card_shown_is "$wid" "$WORK/y-card.bmp" ||
-  fail "the card is not the one with the nickname's y alone: the letter typed after the click reached a box"
+type_y_after_nickname "$wid" "$NAMECARD_CLI" \
+  "the card is not the one with the nickname's y alone: the letter typed after the click reached a box"
 end_run
 echo "PASS: after a click on a link whose certificate fails, a typed letter leaves the boxes as they were"
