@@ -16,9 +16,9 @@
 
 #include "app/PrivateHome.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/PrivateHomeSetUp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReadOnlyFolder.h"
-#include "toolkit/DesktopOpen.h"
 #include "toolkit/FileDialog.h"
 
 namespace {
@@ -32,16 +32,9 @@ class UsersHomeDialogTest : public ::testing::Test {
         root_ = new QTemporaryDir;
         ASSERT_TRUE(root_->isValid());
         const QString root = QDir(root_->path()).canonicalPath();
-        usersHome_ = root + QStringLiteral("/user");
-        privateHome_ = root + QStringLiteral("/private/home");
-        ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("user/Pictures")));
-        ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("private")));
         ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("work")));
-        qputenv("HOME", QFile::encodeName(usersHome_));
         qunsetenv("XDG_CONFIG_HOME");
-        toolkit::rememberStartEnvironment();
-        ASSERT_TRUE(app::usePrivateHome(QFile::encodeName(privateHome_)));
-        ASSERT_EQ(QDir::homePath(), privateHome_);
+        ASSERT_NO_FATAL_FAILURE(testsupport::enterPrivateHome(root, usersHome_, privateHome_));
     }
     static void TearDownTestSuite() {
         app::removePrivateHome(QFile::encodeName(privateHome_));

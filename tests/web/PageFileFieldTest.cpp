@@ -19,8 +19,8 @@
 #include "WebFixture.h"
 #include "app/PrivateHome.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/PrivateHomeSetUp.h"
 #include "tests/support/QtPrinters.h"
-#include "toolkit/DesktopOpen.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/web/HtmlViewer.h"
 #include "ui/design/ControlNames.h"
@@ -53,15 +53,8 @@ class PageFileFieldTest : public WebTest {
     static void SetUpTestSuite() {
         root_ = new QTemporaryDir;
         ASSERT_TRUE(root_->isValid());
-        const QString root = QDir(root_->path()).canonicalPath();
-        usersHome_ = root + QStringLiteral("/user");
-        privateHome_ = root + QStringLiteral("/private/home");
-        ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("user/Pictures")));
-        ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("private")));
-        qputenv("HOME", QFile::encodeName(usersHome_));
-        toolkit::rememberStartEnvironment();
-        ASSERT_TRUE(app::usePrivateHome(QFile::encodeName(privateHome_)));
-        ASSERT_EQ(QDir::homePath(), privateHome_);
+        ASSERT_NO_FATAL_FAILURE(testsupport::enterPrivateHome(QDir(root_->path()).canonicalPath(),
+                                                              usersHome_, privateHome_));
     }
     static void TearDownTestSuite() {
         app::removePrivateHome(QFile::encodeName(privateHome_));
