@@ -434,25 +434,27 @@ class PageTest(PageWaits, unittest.TestCase):
               window.cardAddresses.push(String(request[0]));
               return original(...request);
             };""")
-        # Pinyin as an input method puts it in the box, key by key, before a word is chosen.
-        compose = """
-            const box = document.getElementById('nickname');
-            box.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));
-            for (const letters of arguments[0]) {
-              box.value = '小' + letters;
-              box.dispatchEvent(new InputEvent('input', { data: letters, isComposing: true,
-                                                          inputType: 'insertCompositionText' }));
-            }"""
-        self.driver.execute_script(compose, ["z", "zh", "zhang", "zhang'", "zhang's", "zhang'san"])
-        # Another field changes meanwhile: the card is redrawn at once, with the committed text.
-        Select(self.find("template")).select_by_value("2")
-        self.wait_for_card("--nickname", "小", *self.fields()[2:])
+        # Pinyin as an input method puts it in the box, key by key, before a word is chosen:
+        # Chromium's own input-method path (DevTools' Input domain), so the page gets the
+        # trusted composition events a real input method gives.
+        self.find("nickname").click()
+        self.find("nickname").send_keys(Keys.END)
+        for letters in ["z", "zh", "zhang", "zhang'", "zhang's", "zhang'san"]:
+            self.driver.execute_cdp_cmd("Input.imeSetComposition", {
+                "text": letters, "selectionStart": len(letters), "selectionEnd": len(letters)})
+        self.wait_for(lambda: self.find("nickname").get_property("value") == "小zhang'san",
+                      "the composition in the box")
+        # Another field changes meanwhile, the focus and the composition staying in the box: the
+        # card is redrawn at once, with the committed text only.
         self.driver.execute_script("""
-            const box = document.getElementById('nickname');
-            box.value = '小张三';
-            box.dispatchEvent(new InputEvent('input', { data: '张三', isComposing: true,
-                                                        inputType: 'insertCompositionText' }));
-            box.dispatchEvent(new CompositionEvent('compositionend', { data: '张三' }));""")
+            const template = document.getElementById('template');
+            template.value = '2';
+            template.dispatchEvent(new Event('change'));""")
+        self.wait_for_card("--nickname", "小", *self.fields()[2:])
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
+                         "nickname")
+        # The word chosen: the input method commits it in place of the pinyin.
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": "张三"})
         self.wait_for_card(*self.fields())
         self.assertEqual(self.find("nickname").get_property("value"), "小张三")
         addresses = self.driver.execute_script("return window.cardAddresses")
