@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -44,7 +45,7 @@ class DocumentedKindsTest : public testing::TestWithParam<const char*> {};
 
 // A line that names three kinds or more is a list of kinds, and must be the whole list.
 TEST_P(DocumentedKindsTest, EveryListOfKindsIsTheDecodersList) {
-    std::ifstream file(std::string(NAMECARD_SOURCE_DIR) + "/" + GetParam());
+    std::ifstream file(std::filesystem::path(NAMECARD_SOURCE_DIR) / GetParam());
     ASSERT_TRUE(file) << GetParam();
     const std::vector<std::string> kinds = kindNames();
     ASSERT_EQ(kinds.size(), 7u);
