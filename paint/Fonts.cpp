@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include "paint/FontChain.h"
+
 namespace paint {
 
 QFont defaultUiFont() {
@@ -25,7 +27,7 @@ void installUiFonts() {
                                QStringLiteral("WenQuanYi Micro Hei")};
     QFont::insertSubstitutions(QStringLiteral("宋体"), serif);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), serif);
-    QGuiApplication::setFont(defaultUiFont());
+    QGuiApplication::setFont(withChainFallbacks(defaultUiFont()));
 }
 
 }  // namespace paint

@@ -5,7 +5,9 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "paint/FontRuns.h"
 #include "paint/Fonts.h"
+#include "paint/RowLayout.h"
 
 namespace paint {
 
@@ -119,7 +121,13 @@ void PaintBuffer::writeText(int x, int y, const QString& text) {
     QPainter painter(&image_);
     painter.setFont(font);
     painter.setPen(toQColor(textColor_));
-    painter.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
+    const QPointF baselineStart(x, y + QFontMetricsF(font).ascent());
+    const RowText row = splitIntoFonts(text);
+    if (row.plain()) {
+        painter.drawText(baselineStart, text);
+    } else {
+        drawRow(painter, baselineStart, row);
+    }
 }
 
 }  // namespace paint

@@ -1,5 +1,6 @@
 #include "toolkit/ControlFonts.h"
 
+#include "paint/FontChain.h"
 #include "paint/Fonts.h"
 
 namespace toolkit {
@@ -7,7 +8,7 @@ namespace toolkit {
 QFont fontFromDesign(const std::optional<FontDesign>& design) {
     QFont font = paint::defaultUiFont();
     if (!design) {
-        return font;
+        return paint::withChainFallbacks(font);
     }
     if (!design->face.isEmpty()) {
         font.setFamily(design->face);
@@ -18,7 +19,7 @@ QFont fontFromDesign(const std::optional<FontDesign>& design) {
     font.setUnderline(design->underline);
     font.setStrikeOut(design->strikeOut);
     font.setStyleStrategy(QFont::PreferQuality);
-    return font;
+    return paint::withChainFallbacks(font);
 }
 
 }  // namespace toolkit

@@ -1,0 +1,152 @@
+// Names in every script and emoji: each grapheme is drawn by the font of the chain meant for
+// it, never as a missing-glyph box; what no font has is one visible replacement; emoji come in
+// colour and whole (a family, a flag, a keycap is one picture).
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <memory>
+#include <set>
+
+#include "card/OffscreenApplication.h"
+#include "paint/FontChain.h"
+#include "paint/FontRuns.h"
+#include "paint/Fonts.h"
+#include "paint/PaintBuffer.h"
+#include "paint/RowLayout.h"
+
+namespace {
+
+using namespace paint;
+
+class TextFontsTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { app_ = card::startOffscreenApplication("text_fonts_test"); }
+    static void TearDownTestSuite() { app_.reset(); }
+
+  private:
+    static inline std::unique_ptr<QGuiApplication> app_;
+};
+
+constexpr const char* cardFace = "WenQuanYi Micro Hei";
+constexpr const char* emojiFace = "Noto Color Emoji";
+
+struct ScriptCase {
+    const char* what;
+    QString text;
+    const char* family;  // the font that draws what the card's face does not
+    bool replaced = false;
+    int emojiGlyphs = 0;  // glyphs the emoji font draws (a sequence is one)
+};
+
+const ScriptCase scriptCases[] = {
+    {"Chinese and Latin", QStringLiteral("小明 Ming"), cardFace},
+    {"Greek", QStringLiteral("Ελληνικά"), cardFace},
+    {"Cyrillic", QStringLiteral("Привет"), cardFace},
+    {"kana", QStringLiteral("ひらがな カタカナ"), cardFace},
+    {"Hangul", QStringLiteral("안녕하세요"), cardFace},
+    {"Vietnamese", QStringLiteral("Tiếng Việt"), cardFace},
+    {"Arabic", QStringLiteral("مرحبا بالعالم"), "Noto Sans Arabic"},
+    {"Hebrew with points", QStringLiteral("שָׁלוֹם"), "Noto Sans Hebrew"},
+    {"Devanagari", QStringLiteral("नमस्ते"), "Noto Sans Devanagari"},
+    {"Thai", QStringLiteral("สวัสดีครับ"), "Noto Sans Thai"},
+    {"Bengali", QStringLiteral("বাংলা"), "Noto Sans Bengali"},
+    {"Tamil", QStringLiteral("வணக்கம்"), "Noto Sans Tamil"},
+    {"Georgian", QStringLiteral("გამარჯობა"), "Noto Sans Georgian"},
+    {"Armenian", QStringLiteral("Բարեւ"), "Noto Sans Armenian"},
+    {"Ethiopic", QStringLiteral("ሰላም"), "Noto Sans Ethiopic"},
+    {"Khmer", QStringLiteral("សួស្តី"), "Noto Sans Khmer"},
+    {"stacked accents", QStringLiteral("a\u0301\u0328 z\u0335\u0324"), "Noto Sans"},
+    {"emoji", QStringLiteral("小明😀🎉"), emojiFace, false, 2},
+    {"ZWJ couple", QStringLiteral("👩\u200D\u2764\uFE0F\u200D👨"), emojiFace, false, 1},
+    {"ZWJ with a skin tone", QStringLiteral("👩🏽\u200D🚀"), emojiFace, false, 1},
+    {"ZWJ flag", QStringLiteral("🏳\uFE0F\u200D🌈"), emojiFace, false, 1},
+    {"skin tone", QStringLiteral("👍🏽"), emojiFace, false, 1},
+    {"flag", QStringLiteral("🇨🇳"), emojiFace, false, 1},
+    {"keycap", QStringLiteral("1\uFE0F\u20E3"), emojiFace, false, 1},
+    {"subdivision flag",
+     QStringLiteral("🏴\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"), emojiFace,
+     false, 1},
+    {"heart asking for emoji", QStringLiteral("\u2764\uFE0F"), emojiFace, false, 1},
+    {"heart asking for text", QStringLiteral("\u2764\uFE0E"), "Noto Sans Symbols2"},
+    {"unassigned code point", QStringLiteral("a\u0378b"), cardFace, true},
+    {"a script no font has (Old Hangul jamo)", QStringLiteral("\u1100\u1161"), cardFace, true},
+    {"a control character", QStringLiteral("a\u0007b"), cardFace, true},
+    {"half a surrogate pair", QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"), cardFace,
+     true},
+};
+
+int colouredPixels(const QImage& image) {
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int spread =
+                std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)});
+            coloured += spread > 40 ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+QImage drawn(const QString& text) {
+    PaintBuffer buffer(Qt::white);
+    buffer.setSize(300, 20);
+    buffer.clear();
+    buffer.setTextColor(0x000000);
+    buffer.writeText(2, 2, text);
+    return buffer.image();
+}
+
+TEST_F(TextFontsTest, EachScriptIsDrawnByItsFontWithNoMissingGlyph) {
+    for (const ScriptCase& c : scriptCases) {
+        SCOPED_TRACE(c.what);
+        const RowText row = splitIntoFonts(c.text);
+        EXPECT_EQ(row.replaced, c.replaced);
+        EXPECT_EQ(row.text.count(QChar(replacementCharacter)), c.replaced ? 1 : 0);
+        std::set<QString> families;
+        for (const FontRun& run : row.runs) {
+            if (run.font != 0) {
+                families.insert(QString::fromUtf8(fontChain()[run.font].family));
+            }
+        }
+        const QString expected = QString::fromUtf8(c.family);
+        EXPECT_EQ(families, expected == QLatin1String(cardFace) ? std::set<QString>{}
+                                                                : std::set<QString>{expected});
+
+        int emojiGlyphs = 0;
+        for (const QGlyphRun& run : rowGlyphRuns(row)) {
+            const QString family = run.rawFont().familyName();
+            EXPECT_TRUE(family == QLatin1String(cardFace) || families.count(family) > 0)
+                << family.toStdString();
+            for (const quint32 glyph : run.glyphIndexes()) {
+                EXPECT_NE(glyph, 0u) << "a missing-glyph box in " << family.toStdString();
+            }
+            emojiGlyphs += family == QLatin1String(emojiFace) ? run.glyphIndexes().size() : 0;
+        }
+        EXPECT_EQ(emojiGlyphs, c.emojiGlyphs);
+
+        const QImage image = drawn(c.text);
+        EXPECT_NE(image, drawn(QString())) << "nothing drawn";
+        EXPECT_EQ(colouredPixels(image) > 0, c.emojiGlyphs > 0);
+    }
+}
+
+// The card's face draws what it drew before, at the same places, next to a run of another
+// font, and a row it draws alone is drawn as it always was.
+TEST_F(TextFontsTest, TheCardsFaceIsUntouchedBesideOtherFonts) {
+    const QString face = QStringLiteral("论坛昵称：小明");
+    EXPECT_TRUE(splitIntoFonts(face).plain());
+    const int width = static_cast<int>(QFontMetricsF(defaultUiFont()).horizontalAdvance(face));
+    for (const QString& after :
+         {QStringLiteral("😀"), QStringLiteral("שלום"), QStringLiteral("\u0378")}) {
+        SCOPED_TRACE(after.toStdString());
+        EXPECT_FALSE(splitIntoFonts(face + after).plain());
+        const QImage alone = drawn(face).copy(0, 0, width, 20);
+        const QImage mixed = drawn(face + after).copy(0, 0, width, 20);
+        EXPECT_EQ(alone, mixed);
+    }
+}
+
+}  // namespace
