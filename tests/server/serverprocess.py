@@ -32,11 +32,11 @@ REQUEST_TIMEOUT = 30
 
 
 class Server:
-    def __init__(self, *arguments):
+    def __init__(self, *arguments, env=None):
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             [SERVER, "--listen", "127.0.0.1:0", *arguments],
-            stdout=subprocess.DEVNULL, stderr=self.log)
+            stdout=subprocess.DEVNULL, stderr=self.log, env=env)
         try:
             self.port = self._wait_for_port()
         except BaseException:
@@ -129,8 +129,8 @@ class Server:
 class ServerTestCase(unittest.TestCase):
     """A test case with a server of its own: start_server(...) in setUp or in a test."""
 
-    def start_server(self, *arguments):
-        server = Server(*arguments)
+    def start_server(self, *arguments, env=None):
+        server = Server(*arguments, env=env)
         self.addCleanup(server.kill)
         return server
 
@@ -312,10 +312,12 @@ def jpeg_bomb():
     return bytes(jpeg)
 
 
-def cli_card(*arguments, format="bmp", cwd=None):
-    """The card that `namecard-cli render` makes with these options (run in `cwd`), as bytes."""
+def cli_card(*arguments, format="bmp", cwd=None, env=None):
+    """The card that `namecard-cli render` makes with these options (run in `cwd`, with the
+    environment `env`), as bytes."""
     result = subprocess.run([CLI, "render", *arguments, "--format", format, "-o", "-"],
-                            capture_output=True, timeout=REQUEST_TIMEOUT, check=False, cwd=cwd)
+                            capture_output=True, timeout=REQUEST_TIMEOUT, check=False, cwd=cwd,
+                            env=env)
     if result.returncode != 0:
         raise AssertionError("namecard-cli failed: %r" % result.stderr)
     return result.stdout
