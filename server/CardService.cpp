@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "paint/FontChain.h"
 #include "pictures/decoders/DecodeError.h"
 #include "server/CardFileName.h"
 #include "server/request/CardForm.h"
@@ -220,7 +221,9 @@ CardService::CardService(const ServerOptions& options, const CardMaker& maker, M
       metrics_(metrics),
       avatarFolder_(std::move(avatarFolder)),
       signer_(std::move(signer)),
-      version_(std::string(NAMECARD_VERSION) +
+      // A card's tag stands for its pixels: the same fields drawn by another version, another
+      // chain of fonts or another PNG encoder get another tag.
+      version_(std::string(NAMECARD_VERSION) + "/" + paint::fontChainRevision +
                (options.png == PngEncoding::Fast ? "/png-fast" : "/png-small")),
       pages_(options, maker, signer_ ? &*signer_ : nullptr) {}
 

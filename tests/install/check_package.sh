@@ -15,7 +15,8 @@ diff -u <(sed 's|^|usr/|' "$here/installed-files.txt" | sort) \
 
 depends=$(dpkg-deb -f "$package" Depends)
 for needed in libqt6widgets6 libqt6webenginecore6-bin libfluidsynth3 libjpeg62-turbo \
-  timgm6mb-soundfont fonts-wqy-microhei fonts-arphic-uming; do
+  timgm6mb-soundfont fonts-wqy-microhei fonts-arphic-uming fonts-noto-core \
+  fonts-noto-color-emoji; do
   grep -qw -- "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 if grep -Eq -- '-dev\b|gtest|benchmark|xvfb|clang' <<<"$depends"; then
