@@ -72,6 +72,38 @@ void BM_RenderCardNewBigJpegAvatar(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCardNewBigJpegAvatar)->Unit(benchmark::kMillisecond);
 
+// What a row of emoji and other scripts costs against the sample's rows, all in the card's
+// face: each is split between the chain's fonts and laid out as one line.
+card::CardTexts textsWithNickname(const QString& nickname) {
+    card::CardTexts texts = card::sampleTexts();
+    texts[0] = nickname;
+    return texts;
+}
+
+void renderCardWithTexts(benchmark::State& state, const card::CardTexts& texts) {
+    const card::CardRenderer renderer;
+    for (auto _ : state) {
+        const QImage card = renderer.render(0, texts, QString());
+        benchmark::DoNotOptimize(card.constBits());
+    }
+}
+
+void BM_RenderCardPlainNickname(benchmark::State& state) {
+    renderCardWithTexts(state, textsWithNickname(QStringLiteral("小明同学Ming")));
+}
+BENCHMARK(BM_RenderCardPlainNickname)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderCardEmojiNickname(benchmark::State& state) {
+    renderCardWithTexts(
+        state, textsWithNickname(QStringLiteral("小明😀👍🏽🇨🇳👩\u200D🚀")));
+}
+BENCHMARK(BM_RenderCardEmojiNickname)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderCardArabicNickname(benchmark::State& state) {
+    renderCardWithTexts(state, textsWithNickname(QStringLiteral("مرحبا بالعالم")));
+}
+BENCHMARK(BM_RenderCardArabicNickname)->Unit(benchmark::kMicrosecond);
+
 QImage readWithQt(QIODevice& device) {
     QImageReader reader(&device);
     return reader.read();

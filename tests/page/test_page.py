@@ -379,6 +379,25 @@ class PageTest(PageWaits, unittest.TestCase):
         expected = cli_card(*self.fields(), "--avatar", self.photo, format="png")
         self.assertTrue(pixels(saved) == pixels(expected), "the PNG's pixels differ")
 
+    def test_names_in_other_scripts_and_emoji_are_the_cli_card(self):
+        """The preview and the saved card of names the card's face does not draw alone: emoji
+        sequences in colour, right-to-left Arabic, and one replacement for an unassigned code
+        point. (ChromeDriver types no character beyond the BMP: the box is set by script.)"""
+        self.load()
+        for nickname in ("小明\U0001F600\U0001F469\U0001F3FD\u200D\U0001F680\U0001F1E8\U0001F1F3",
+                         "\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD",
+                         "a\u0378b 1\uFE0F\u20E3"):
+            with self.subTest(nickname=nickname):
+                self.driver.execute_script("""
+                    const box = document.getElementById('nickname');
+                    box.value = arguments[0];
+                    box.dispatchEvent(new Event('input'));""", nickname)
+                options = self.fields()
+                self.assertEqual(options[:2], ["--nickname", nickname])
+                self.wait_for_card(*options)
+                _, saved = self.download("bmp")
+                self.assertTrue(saved == cli_card(*options), "the BMP differs")
+
     def test_a_nickname_too_long_for_a_file_name_is_cut_and_the_download_only_offered(self):
         self.load()
         self.clear("nickname")
