@@ -8,6 +8,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "paint/Fonts.h"
+
 namespace app {
 
 namespace {
@@ -38,11 +40,12 @@ QByteArray dbusAddressValue(const QByteArray& path) {
 QtMessageHandler qtMessages = nullptr;
 
 // Qt warns on every start of a session that names no runtime folder (a root shell, say), and
-// then takes a folder of its own: nothing for the user to do.
+// then takes a folder of its own: nothing for the user to do. Nor about a font's bearings.
 void dropNoticesWithoutAction(QtMsgType type, const QMessageLogContext& context,
                               const QString& message) {
     if (type == QtWarningMsg &&
-        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+         paint::isFontBearingNote(message))) {
         return;
     }
     qtMessages(type, context, message);

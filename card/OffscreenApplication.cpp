@@ -10,11 +10,12 @@ namespace {
 
 // Qt 6.4 looks for a Flatpak marker in the runtime folder while it starts, and complains when
 // XDG_RUNTIME_DIR is unset (cron, a system service) or someone else's (su); we use no runtime
-// folder at all.
+// folder at all. Its notes on fonts' bearings are no one's business either.
 QtMessageHandler qtHandler = nullptr;
-void dropRuntimeFolderNotes(QtMsgType type, const QMessageLogContext& context,
+void dropNotesWithoutAction(QtMsgType type, const QMessageLogContext& context,
                             const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: "))) {
+    if (type == QtWarningMsg && (message.startsWith(QLatin1String("QStandardPaths: ")) ||
+                                 paint::isFontBearingNote(message))) {
         return;
     }
     qtHandler(type, context, message);
@@ -33,9 +34,8 @@ std::unique_ptr<QGuiApplication> startOffscreenApplication(const char* programNa
     argv[0] = name.data();
     argv[1] = platformOption;
     argv[2] = platform;
-    qtHandler = qInstallMessageHandler(dropRuntimeFolderNotes);
+    qtHandler = qInstallMessageHandler(dropNotesWithoutAction);
     auto app = std::make_unique<QGuiApplication>(argc, argv);
-    qInstallMessageHandler(qtHandler);
     paint::installUiFonts();
     return app;
 }

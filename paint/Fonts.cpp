@@ -30,4 +30,8 @@ void installUiFonts() {
     QGuiApplication::setFont(withChainFallbacks(defaultUiFont()));
 }
 
+bool isFontBearingNote(const QString& message) {
+    return message.startsWith(QLatin1String("Failed to compute left/right minimum bearings"));
+}
+
 }  // namespace paint

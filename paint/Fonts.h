@@ -17,4 +17,9 @@ QFont defaultUiFont();
 // installed fonts (a CJK serif for "宋体"). Call once, after the application object exists.
 void installUiFonts();
 
+// Whether a message of Qt's is its note, once per font, that it found no extreme bearings in a
+// font with no Latin letters (Noto's Arabic, Thai, symbol fonts): it then does without them,
+// and nobody can act on it. Message handlers drop it.
+bool isFontBearingNote(const QString& message);
+
 }  // namespace paint

@@ -12,7 +12,8 @@ namespace paint {
 
 void drawRow(QPainter& painter, QPointF baselineStart, const RowText& row);
 
-// The glyphs drawRow draws, left to right, each run with the font it was shaped in.
+// The glyphs drawRow draws, each run with the font it was shaped in: the text's, then those
+// of each emoji's picture.
 QList<QGlyphRun> rowGlyphRuns(const RowText& row);
 
 }  // namespace paint

@@ -133,6 +133,51 @@ TEST_F(TextFontsTest, EachScriptIsDrawnByItsFontWithNoMissingGlyph) {
     }
 }
 
+struct Ink {
+    int colouredPixels = 0;
+    int firstColoured = -1, lastColoured = -1;  // columns
+    int firstDark = -1, lastDark = -1;          // columns of text drawn in black
+};
+
+Ink inkOf(const QImage& image) {
+    Ink ink;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb p = image.pixel(x, y);
+            const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+            const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+            if (high - low > 40) {
+                ++ink.colouredPixels;
+                ink.lastColoured = x;
+                ink.firstColoured = ink.firstColoured < 0 ? x : ink.firstColoured;
+            } else if (high < 96) {
+                ink.lastDark = x;
+                ink.firstDark = ink.firstDark < 0 ? x : ink.firstDark;
+            }
+        }
+    }
+    return ink;
+}
+
+// Each emoji takes its own room in the line, after what comes before it in reading order.
+TEST_F(TextFontsTest, EmojiTakeTheirOwnRoom) {
+    const Ink one = inkOf(drawn(QStringLiteral("😀")));
+    ASSERT_GT(one.colouredPixels, 0);
+    EXPECT_EQ(inkOf(drawn(QStringLiteral("😀😀😀"))).colouredPixels, 3 * one.colouredPixels);
+    const int emojiWidth = one.lastColoured - one.firstColoured + 1;
+
+    const Ink plain = inkOf(drawn(QStringLiteral("ab")));
+    const Ink between = inkOf(drawn(QStringLiteral("a😀b")));
+    EXPECT_GE(between.lastDark, plain.lastDark + emojiWidth);
+    EXPECT_LT(between.firstDark, between.firstColoured);
+
+    // Right to left: the emoji between two Hebrew words, each on its side.
+    const Ink hebrew = inkOf(drawn(QStringLiteral("שלום😀עולם")));
+    EXPECT_EQ(hebrew.colouredPixels, one.colouredPixels);
+    EXPECT_LT(hebrew.firstDark, hebrew.firstColoured);
+    EXPECT_GT(hebrew.lastDark, hebrew.lastColoured);
+}
+
 // The card's face draws what it drew before, at the same places, next to a run of another
 // font, and a row it draws alone is drawn as it always was.
 TEST_F(TextFontsTest, TheCardsFaceIsUntouchedBesideOtherFonts) {

@@ -1,0 +1,73 @@
+#include "paint/EmojiPictures.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+#include <mutex>
+
+#include "paint/FontChain.h"
+#include "paint/FontRuns.h"
+
+namespace paint {
+
+namespace {
+
+// Enough for every emoji a forum's members use many times over; a flood of distinct
+// sequences empties the cache rather than growing it (a picture is about 1.5 KB).
+constexpr qsizetype maxPictures = 4096;
+// Room around the glyph's cell for strokes that pass it.
+constexpr int margin = 2;
+
+std::unique_ptr<QTextLayout> layOutEmoji(const QString& grapheme) {
+    auto layout = std::make_unique<QTextLayout>(grapheme, chainFont(emojiFontIndex()));
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
+}
+
+std::shared_ptr<const EmojiPicture> drawEmoji(const QString& grapheme) {
+    const std::unique_ptr<QTextLayout> layout = layOutEmoji(grapheme);
+    const QTextLine line = layout->lineAt(0);
+    const QFontMetricsF metrics(chainFont(emojiFontIndex()));
+    const int ascent = static_cast<int>(std::ceil(metrics.ascent()));
+    const int height = ascent + static_cast<int>(std::ceil(metrics.descent())) + 2 * margin;
+    const int width = static_cast<int>(std::ceil(line.naturalTextWidth())) + 2 * margin;
+    auto picture = std::make_shared<EmojiPicture>();
+    picture->image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture->image.fill(Qt::transparent);
+    picture->advance = line.naturalTextWidth();
+    picture->offset = QPoint(-margin, -(ascent + margin));
+    QPainter painter(&picture->image);
+    line.draw(&painter, QPointF(margin, margin + ascent - line.ascent()));
+    return picture;
+}
+
+}  // namespace
+
+std::shared_ptr<const EmojiPicture> emojiPicture(const QString& grapheme) {
+    static std::mutex lock;
+    static QHash<QString, std::shared_ptr<const EmojiPicture>> pictures;
+    {
+        const std::lock_guard held(lock);
+        const auto found = pictures.constFind(grapheme);
+        if (found != pictures.constEnd()) {
+            return found.value();
+        }
+    }
+    std::shared_ptr<const EmojiPicture> drawn = drawEmoji(grapheme);
+    const std::lock_guard held(lock);
+    if (pictures.size() >= maxPictures) {
+        pictures.clear();
+    }
+    pictures.insert(grapheme, drawn);
+    return drawn;
+}
+
+QList<QGlyphRun> emojiGlyphRuns(const QString& grapheme) {
+    return layOutEmoji(grapheme)->glyphRuns();
+}
+
+}  // namespace paint
