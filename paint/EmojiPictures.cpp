@@ -14,9 +14,10 @@ namespace paint {
 
 namespace {
 
-// Enough for every emoji a forum's members use many times over; a flood of distinct
-// sequences empties the cache rather than growing it (a picture is about 1.5 KB).
-constexpr qsizetype maxPictures = 4096;
+// Room for every emoji a forum's members use many times over (a picture is about 1.5 KB); a
+// flood of distinct sequences, or of long joined ones, empties the cache rather than growing
+// it.
+constexpr qsizetype maxCachedBytes = 8 * 1024 * 1024;
 // Room around the glyph's cell for strokes that pass it.
 constexpr int margin = 2;
 
@@ -50,6 +51,7 @@ std::shared_ptr<const EmojiPicture> drawEmoji(const QString& grapheme) {
 std::shared_ptr<const EmojiPicture> emojiPicture(const QString& grapheme) {
     static std::mutex lock;
     static QHash<QString, std::shared_ptr<const EmojiPicture>> pictures;
+    static qsizetype cachedBytes = 0;
     {
         const std::lock_guard held(lock);
         const auto found = pictures.constFind(grapheme);
@@ -58,11 +60,16 @@ std::shared_ptr<const EmojiPicture> emojiPicture(const QString& grapheme) {
         }
     }
     std::shared_ptr<const EmojiPicture> drawn = drawEmoji(grapheme);
+    const qsizetype bytes = drawn->image.sizeInBytes() + grapheme.size() * 2;
     const std::lock_guard held(lock);
-    if (pictures.size() >= maxPictures) {
+    if (cachedBytes + bytes > maxCachedBytes) {
         pictures.clear();
+        cachedBytes = 0;
     }
-    pictures.insert(grapheme, drawn);
+    if (!pictures.contains(grapheme)) {
+        pictures.insert(grapheme, drawn);
+        cachedBytes += bytes;
+    }
     return drawn;
 }
 

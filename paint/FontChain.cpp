@@ -51,12 +51,21 @@ int emojiFontIndex() {
 }
 
 QFont withChainFallbacks(QFont font) {
-    QStringList families = {font.family()};
-    for (const ChainFont& entry : chain) {
+    // Qt picks a control's font character by character, so an emoji and its skin tone or
+    // joined partners stay whole only if one font is asked for all of them before a text font
+    // has a black copy of the emoji: the emoji font comes right after the card's face.
+    // A face that is not installed ("宋体") keeps its stand-ins ahead of the chain.
+    QStringList families = QStringList{font.family()} + QFont::substitutes(font.family());
+    const auto add = [&families](const ChainFont& entry) {
         const QString family = QString::fromUtf8(entry.family);
         if (!families.contains(family, Qt::CaseInsensitive)) {
             families << family;
         }
+    };
+    add(chain.front());
+    add(chain.back());
+    for (const ChainFont& entry : chain) {
+        add(entry);
     }
     font.setFamilies(families);
     return font;

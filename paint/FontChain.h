@@ -21,7 +21,8 @@ std::span<const ChainFont> fontChain();
 int emojiFontIndex();
 
 // `font` with the chain's fonts as its fallbacks, tried before anything else the system has:
-// for controls, so that an edit box shows what the card shows.
+// for controls, so that an edit box shows what the card shows. The emoji font comes second
+// there (see FontChain.cpp).
 QFont withChainFallbacks(QFont font);
 
 // Changes whenever the chain or the way text is split between its fonts changes, so that

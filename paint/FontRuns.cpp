@@ -2,8 +2,9 @@
 
 #include <unicode/uchar.h>
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <optional>
 
@@ -35,22 +36,33 @@ bool has(char32_t c, UProperty property) {
 }
 
 // Characters no font is asked to draw: half a surrogate pair, an unassigned code point (a font
-// may map one, but it means nothing yet), a control, a line or paragraph break in a one-line
-// row.
+// may map one, but it means nothing yet), a control other than a kind of space (a tab is
+// spacing in a row, as it always was).
 bool neverDrawable(char32_t c) {
     if (c == brokenSurrogate) {
         return true;
     }
     switch (u_charType(static_cast<UChar32>(c))) {
         case U_UNASSIGNED:
+        case U_SURROGATE:
+            return true;
         case U_CONTROL_CHAR:
         case U_LINE_SEPARATOR:
         case U_PARAGRAPH_SEPARATOR:
-        case U_SURROGATE:
-            return true;
+            return !u_isUWhiteSpace(static_cast<UChar32>(c));
         default:
             return false;
     }
+}
+
+// A space, a tab, a line break: the first font lays them out, drawn or not.
+bool spacing(const std::vector<char32_t>& grapheme) {
+    for (const char32_t c : grapheme) {
+        if (!u_isUWhiteSpace(static_cast<UChar32>(c))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool asksForEmoji(const std::vector<char32_t>& grapheme) {
@@ -74,10 +86,10 @@ bool asksForEmoji(const std::vector<char32_t>& grapheme) {
 class Coverage {
   public:
     bool draws(int font, const std::vector<char32_t>& grapheme) {
-        const QFontMetrics& m = metrics(font);
-        if (!present_[font]) {
+        if (!installed()[font]) {
             return false;
         }
+        const QFontMetrics& m = metrics(font);
         for (const char32_t c : grapheme) {
             if (!has(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) && !m.inFontUcs4(c)) {
                 return false;
@@ -87,23 +99,32 @@ class Coverage {
     }
 
   private:
+    // A family that is not installed would be stood in for by whatever fontconfig likes: such
+    // a font draws nothing here. (Asked by name: the name a font reports is in the user's
+    // language, 文泉驿微米黑 under zh_CN.)
+    static const std::vector<bool>& installed() {
+        static const std::vector<bool> families = [] {
+            // Qt 6.4 says no to the first hasFamily before its list of families is filled.
+            QFontDatabase::families();
+            std::vector<bool> found;
+            for (const ChainFont& entry : fontChain()) {
+                found.push_back(QFontDatabase::hasFamily(QString::fromUtf8(entry.family)));
+            }
+            return found;
+        }();
+        return families;
+    }
+
     const QFontMetrics& metrics(int font) {
         auto& slot = metrics_[font];
         if (!slot) {
-            const QFont opened = chainFont(font);
-            slot.emplace(opened);
-            // A family that is not installed would be stood in for by whatever fontconfig
-            // likes: such a font draws nothing here.
-            present_[font] =
-                QFontInfo(opened).family().compare(QString::fromUtf8(fontChain()[font].family),
-                                                   Qt::CaseInsensitive) == 0;
+            slot.emplace(chainFont(font));
         }
         return *slot;
     }
 
     std::vector<std::optional<QFontMetrics>> metrics_ =
         std::vector<std::optional<QFontMetrics>>(fontChain().size());
-    std::vector<bool> present_ = std::vector<bool>(fontChain().size());
 };
 
 // The font for one grapheme, or none.
@@ -157,7 +178,8 @@ RowText splitIntoFonts(const QString& row) {
             drawable = drawable && !neverDrawable(c);
         }
         if (drawable) {
-            font = allIgnorable(grapheme) ? std::optional<int>(0) : fontFor(grapheme, coverage);
+            font = allIgnorable(grapheme) || spacing(grapheme) ? std::optional<int>(0)
+                                                               : fontFor(grapheme, coverage);
         }
         const int at = static_cast<int>(split.text.size());
         if (font) {

@@ -31,6 +31,26 @@ struct LaidOutRow {
     std::vector<PlacedEmoji> emoji;
 };
 
+// A row is one line: a line break in it is laid out as a space, as a plain string draws it.
+QString oneLine(QString piece) {
+    for (QChar& c : piece) {
+        switch (c.unicode()) {
+            case u'\n':
+            case u'\v':
+            case u'\f':
+            case u'\r':
+            case u'\u0085':
+            case u'\u2028':
+            case u'\u2029':
+                c = u' ';
+                break;
+            default:
+                break;
+        }
+    }
+    return piece;
+}
+
 void placeEmoji(LaidOutRow& laidOut, QString& text, QList<QTextLayout::FormatRange>& formats,
                 const QString& grapheme) {
     static const qreal placeholderAdvance =
@@ -61,7 +81,7 @@ LaidOutRow layOut(const RowText& row) {
             range.format.setFont(chainFont(run.font));
             formats.append(range);
             laidOut.textRanges.append(range);
-            text += piece;
+            text += oneLine(piece);
             continue;
         }
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece);

@@ -22,7 +22,12 @@ using namespace paint;
 
 class TextFontsTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() { app_ = card::startOffscreenApplication("text_fonts_test"); }
+    // Under a Chinese desktop, where fontconfig names fonts in Chinese: every other test
+    // program runs in the C locale.
+    static void SetUpTestSuite() {
+        qputenv("LC_ALL", "zh_CN.UTF-8");
+        app_ = card::startOffscreenApplication("text_fonts_test");
+    }
     static void TearDownTestSuite() { app_.reset(); }
 
   private:
@@ -73,9 +78,20 @@ const ScriptCase scriptCases[] = {
     {"unassigned code point", QStringLiteral("a\u0378b"), cardFace, true},
     {"a script no font has (Old Hangul jamo)", QStringLiteral("\u1100\u1161"), cardFace, true},
     {"a control character", QStringLiteral("a\u0007b"), cardFace, true},
+    {"a tab, spacing as ever", QStringLiteral("a\tb"), cardFace},
     {"half a surrogate pair", QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"), cardFace,
      true},
 };
+
+// What Qt calls a font of the chain: under zh_CN, 文泉驿微米黑 for WenQuanYi Micro Hei.
+QString shownName(const char* family) {
+    for (size_t index = 0; index < fontChain().size(); ++index) {
+        if (QLatin1String(fontChain()[index].family) == QLatin1String(family)) {
+            return QRawFont::fromFont(chainFont(static_cast<int>(index))).familyName();
+        }
+    }
+    return QString();
+}
 
 int colouredPixels(const QImage& image) {
     int coloured = 0;
@@ -118,12 +134,12 @@ TEST_F(TextFontsTest, EachScriptIsDrawnByItsFontWithNoMissingGlyph) {
         int emojiGlyphs = 0;
         for (const QGlyphRun& run : rowGlyphRuns(row)) {
             const QString family = run.rawFont().familyName();
-            EXPECT_TRUE(family == QLatin1String(cardFace) || families.count(family) > 0)
+            EXPECT_TRUE(family == shownName(cardFace) || family == shownName(c.family))
                 << family.toStdString();
             for (const quint32 glyph : run.glyphIndexes()) {
                 EXPECT_NE(glyph, 0u) << "a missing-glyph box in " << family.toStdString();
             }
-            emojiGlyphs += family == QLatin1String(emojiFace) ? run.glyphIndexes().size() : 0;
+            emojiGlyphs += family == shownName(emojiFace) ? run.glyphIndexes().size() : 0;
         }
         EXPECT_EQ(emojiGlyphs, c.emojiGlyphs);
 
@@ -170,6 +186,10 @@ TEST_F(TextFontsTest, EmojiTakeTheirOwnRoom) {
     const Ink between = inkOf(drawn(QStringLiteral("a😀b")));
     EXPECT_GE(between.lastDark, plain.lastDark + emojiWidth);
     EXPECT_LT(between.firstDark, between.firstColoured);
+
+    // A line break in a row is a space: what follows stays on the line.
+    const Ink broken = inkOf(drawn(QStringLiteral("😀\u2028b")));
+    EXPECT_GT(broken.lastDark, broken.lastColoured);
 
     // Right to left: the emoji between two Hebrew words, each on its side.
     const Ink hebrew = inkOf(drawn(QStringLiteral("שלום😀עולם")));
