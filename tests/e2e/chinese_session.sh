@@ -46,25 +46,6 @@ tree_has() {
   done
 }
 
-# xdotool types a character missing from the keymap by binding it to a spare key for the
-# moment, and a program that reads the changed keymap late takes the key for another
-# character or none: some characters are lost. The Chinese characters typed here get keys of
-# their own (keycodes 240 and up, unused by the server's keymap) before the program starts.
-map_characters() {
-  local symbols='' keycode=240 sym
-  for sym in "$@"; do
-    symbols+="    key <I$keycode> { [ $sym ] };"$'\n'
-    keycode=$((keycode + 1))
-  done
-  xkbcomp -xkb "$DISPLAY" "$WORK/keymap.xkb" 2>/dev/null || fail "could not read the keymap"
-  awk -v add="$symbols" '
-    /^xkb_symbols/ {inside = 1}
-    inside && /^};/ {printf "%s", add; inside = 0}
-    {print}
-  ' "$WORK/keymap.xkb" >"$WORK/keymap-cn.xkb"
-  xkbcomp "$WORK/keymap-cn.xkb" "$DISPLAY" 2>/dev/null || fail "could not load the keymap"
-}
-
 start_x 1024x768
 # 小 明 我 的 名 片
 map_characters U5C0F U660E U6211 U7684 U540D U7247

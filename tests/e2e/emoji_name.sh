@@ -8,25 +8,6 @@ CLI=$(readlink -f "$2")
 
 NICKNAME='小明😀👍🏽🇨🇳'
 
-# xdotool types a character missing from the keymap by binding it to a spare key for the
-# moment, which a program may read too late (see chinese_session.sh): every character typed
-# here gets a key of its own (keycodes 240 and up) before the program starts. A character
-# past U+FFFF is the keysym 0x1000000 plus its code point, named U followed by it in hex.
-map_characters() {
-  local symbols='' keycode=240 sym
-  for sym in "$@"; do
-    symbols+="    key <I$keycode> { [ $sym ] };"$'\n'
-    keycode=$((keycode + 1))
-  done
-  xkbcomp -xkb "$DISPLAY" "$WORK/keymap.xkb" 2>/dev/null || fail "could not read the keymap"
-  awk -v add="$symbols" '
-    /^xkb_symbols/ {inside = 1}
-    inside && /^};/ {printf "%s", add; inside = 0}
-    {print}
-  ' "$WORK/keymap.xkb" >"$WORK/keymap-emoji.xkb"
-  xkbcomp "$WORK/keymap-emoji.xkb" "$DISPLAY" 2>/dev/null || fail "could not load the keymap"
-}
-
 # The nickname box's inside, in client coordinates: the box (编辑框1) stands at 472, 32 and is
 # 150 x 20; its frame, blue while it has the focus, is left out.
 BOX_INSIDE=144x14+475+35

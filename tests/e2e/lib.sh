@@ -69,6 +69,26 @@ x_server_state() {
 }
 
 # Starts a program in the background with its output in $WORK/app.log.
+# xdotool types a character missing from the keymap by binding it to a spare key for the
+# moment, and a program that reads the changed keymap late takes the key for another character
+# or none: some characters are lost. Each keysym given here (U5C0F for 小; a character past
+# U+FFFF is the keysym 0x1000000 plus its code point, U1F600 for 😀) gets a key of its own,
+# keycodes 240 and up, unused by the server's keymap: call it before the program starts.
+map_characters() {
+  local symbols='' keycode=240 sym
+  for sym in "$@"; do
+    symbols+="    key <I$keycode> { [ $sym ] };"$'\n'
+    keycode=$((keycode + 1))
+  done
+  xkbcomp -xkb "$DISPLAY" "$WORK/keymap.xkb" 2>/dev/null || fail "could not read the keymap"
+  awk -v add="$symbols" '
+    /^xkb_symbols/ {inside = 1}
+    inside && /^};/ {printf "%s", add; inside = 0}
+    {print}
+  ' "$WORK/keymap.xkb" >"$WORK/keymap-mapped.xkb"
+  xkbcomp "$WORK/keymap-mapped.xkb" "$DISPLAY" 2>/dev/null || fail "could not load the keymap"
+}
+
 start_app() {
   "$@" >"$WORK/app.log" 2>&1 &
   APP_PID=$!
