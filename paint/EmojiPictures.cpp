@@ -20,6 +20,10 @@ namespace {
 constexpr qsizetype maxCachedBytes = 8 * 1024 * 1024;
 // Room around the glyph's cell for strokes that pass it.
 constexpr int margin = 2;
+// No card shows more of one grapheme than this (a card is 300 wide): a joined chain of
+// thousands of emoji from a table made by anyone gets a picture of a card's width, not one of
+// its own length.
+constexpr int maxPictureWidth = 1024;
 
 std::unique_ptr<QTextLayout> layOutEmoji(const QString& grapheme) {
     auto layout = std::make_unique<QTextLayout>(grapheme, chainFont(emojiFontIndex()));
@@ -35,7 +39,9 @@ std::shared_ptr<const EmojiPicture> drawEmoji(const QString& grapheme) {
     const QFontMetricsF metrics(chainFont(emojiFontIndex()));
     const int ascent = static_cast<int>(std::ceil(metrics.ascent()));
     const int height = ascent + static_cast<int>(std::ceil(metrics.descent())) + 2 * margin;
-    const int width = static_cast<int>(std::ceil(line.naturalTextWidth())) + 2 * margin;
+    const int width =
+        static_cast<int>(std::min<qreal>(std::ceil(line.naturalTextWidth()), maxPictureWidth)) +
+        2 * margin;
     auto picture = std::make_shared<EmojiPicture>();
     picture->image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     picture->image.fill(Qt::transparent);

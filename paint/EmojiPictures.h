@@ -19,7 +19,8 @@ struct EmojiPicture {
     QPoint offset;  // where the image's corner goes, from the pen on the baseline
 };
 
-// The picture of one emoji grapheme (a sequence is one) in the chain's emoji font.
+// The picture of one emoji grapheme (a sequence is one) in the chain's emoji font, at most
+// 1024 pixels wide however long the sequence.
 std::shared_ptr<const EmojiPicture> emojiPicture(const QString& grapheme);
 
 // The glyphs the picture is drawn from.

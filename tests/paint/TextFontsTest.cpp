@@ -10,6 +10,7 @@
 #include <set>
 
 #include "card/OffscreenApplication.h"
+#include "paint/EmojiPictures.h"
 #include "paint/FontChain.h"
 #include "paint/FontRuns.h"
 #include "paint/Fonts.h"
@@ -196,6 +197,18 @@ TEST_F(TextFontsTest, EmojiTakeTheirOwnRoom) {
     EXPECT_EQ(hebrew.colouredPixels, one.colouredPixels);
     EXPECT_LT(hebrew.firstDark, hebrew.firstColoured);
     EXPECT_GT(hebrew.lastDark, hebrew.lastColoured);
+}
+
+// A joined chain of hundreds of emoji (one grapheme, as long as a table's cell may be) is
+// drawn, and its kept picture is no wider than a card could ever show.
+TEST_F(TextFontsTest, AHugeEmojiSequenceCostsACardsWidth) {
+    QString chain = QStringLiteral("😀");
+    for (int i = 0; i < 200; ++i) {
+        chain += QStringLiteral("\u200D😀");
+    }
+    EXPECT_LE(emojiPicture(chain)->image.width(), 1024 + 4);
+    EXPECT_GT(emojiPicture(chain)->advance, 1024);
+    EXPECT_GT(colouredPixels(drawn(chain)), 0);
 }
 
 // The card's face draws what it drew before, at the same places, next to a run of another
