@@ -190,7 +190,7 @@ RowText splitIntoFonts(const QString& row) {
             font = 0;
         }
         const int length = static_cast<int>(split.text.size()) - at;
-        if (!split.runs.empty() && split.runs.back().font == *font) {
+        if (!split.runs.empty() && split.runs.back().font == *font && *font != emojiFontIndex()) {
             split.runs.back().length += length;
         } else {
             split.runs.push_back({at, length, *font});

@@ -22,7 +22,8 @@ struct RowText {
     // The row as drawn: each grapheme no font draws (unassigned, a control, a script the chain
     // lacks) is one replacementCharacter.
     QString text;
-    // In the text's order, end to end; neighbours are in different fonts.
+    // In the text's order, end to end; neighbours are in different fonts, except that each
+    // emoji grapheme is a run of its own (it is drawn as one picture).
     std::vector<FontRun> runs;
     bool replaced = false;
 

@@ -1,7 +1,6 @@
 #include "paint/RowLayout.h"
 
 #include <QFontMetricsF>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
@@ -84,12 +83,7 @@ LaidOutRow layOut(const RowText& row) {
             text += oneLine(piece);
             continue;
         }
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece);
-        qsizetype start = 0;
-        for (qsizetype end = graphemes.toNextBoundary(); end != -1 && start < piece.size();
-             start = end, end = graphemes.toNextBoundary()) {
-            placeEmoji(laidOut, text, formats, piece.mid(start, end - start));
-        }
+        placeEmoji(laidOut, text, formats, piece);
     }
     laidOut.layout = std::make_unique<QTextLayout>(text, chainFont(0));
     laidOut.layout->setFormats(formats);
